@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("snackshack: engine starting");
+    return 0;
+}
