@@ -3,6 +3,9 @@
 // draw without a word, so the files are also checked for constructs it ignores.
 //
 //   svgpreview [-o sheet.png] [-s scale] [-w width] [-g] [-b check|light|dark] file.svg...
+//
+// "a.svg+b.svg" draws b over a in one cell with their pivots on the same point, to check that
+// overlays (dirt on potato, water in basin) and attached parts (stream under tap) line up.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -26,7 +29,7 @@ struct Options {
     int sheetWidth = 2048;
     bool guides = false;
     std::string background = "check";
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // one entry per cell; '+' joins layers
 };
 
 struct Sprite {
@@ -37,8 +40,22 @@ struct Sprite {
     bool hasBorder = false;
     float border[4] = {0, 0, 0, 0};  // left bottom right top
     SDL_Surface* surface = nullptr;
+    int x = 0, y = 0;  // top left on the sheet
+};
+
+// Layers drawn in one place, each pivot on the first one's.
+struct Cell {
+    std::vector<Sprite> layers;
+    int w = 0, h = 0;
     int x = 0, y = 0;
 };
+
+int pivotPixelX(const Sprite& s) {
+    return static_cast<int>(std::lround(s.pivotX * static_cast<float>(s.surface->w)));
+}
+int pivotPixelY(const Sprite& s) {
+    return static_cast<int>(std::lround((1.0f - s.pivotY) * static_cast<float>(s.surface->h)));
+}
 
 std::string baseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -288,7 +305,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: svgpreview [-o sheet.png] [-s scale] [-w width] [-g] "
                      "[-b check|light|dark] file.svg...\n"
-                     "  -g  draw the native box, the pivot (magenta) and slice borders (cyan)\n");
+                     "  -g  draw the native box, the pivot (magenta) and slice borders (cyan)\n"
+                     "  a.svg+b.svg  draw b over a, pivots together\n");
         return 2;
     }
     if (SDL_Init(0) != 0) {
@@ -297,28 +315,55 @@ int main(int argc, char** argv) {
     }
 
     int problems = 0;
-    std::vector<Sprite> sprites;
-    for (const auto& path : opt.files) {
-        Sprite s;
-        s.path = path;
-        if (!readFile(path, s.text)) {
-            eng::log::write("svgpreview: cannot read " + path);
-            ++problems;
-            continue;
+    std::vector<Cell> cells;
+    for (const auto& entry : opt.files) {
+        Cell cell;
+        std::string rest = entry;
+        while (!rest.empty()) {
+            const auto plus = rest.find('+');
+            Sprite s;
+            s.path = rest.substr(0, plus);
+            rest = plus == std::string::npos ? std::string() : rest.substr(plus + 1);
+            if (!readFile(s.path, s.text)) {
+                eng::log::write("svgpreview: cannot read " + s.path);
+                ++problems;
+                continue;
+            }
+            problems += lint(s);
+            if (!load(s, opt.scale)) {
+                eng::log::write("svgpreview: " + baseName(s.path) +
+                                ": load failed: " + IMG_GetError());
+                ++problems;
+                continue;
+            }
+            if (!drawsSomething(s.surface)) {
+                eng::log::write("svgpreview: " + baseName(s.path) + ": renders fully transparent");
+                ++problems;
+            }
+            cell.layers.push_back(std::move(s));
         }
-        problems += lint(s);
-        if (!load(s, opt.scale)) {
-            eng::log::write("svgpreview: " + baseName(path) + ": load failed: " + IMG_GetError());
-            ++problems;
-            continue;
+        if (cell.layers.empty()) continue;
+        // Place layers relative to the first one's pivot, then shift so the cell starts at 0,0.
+        const int ax = pivotPixelX(cell.layers[0]);
+        const int ay = pivotPixelY(cell.layers[0]);
+        int minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (auto& l : cell.layers) {
+            l.x = ax - pivotPixelX(l);
+            l.y = ay - pivotPixelY(l);
+            minX = std::min(minX, l.x);
+            minY = std::min(minY, l.y);
+            maxX = std::max(maxX, l.x + l.surface->w);
+            maxY = std::max(maxY, l.y + l.surface->h);
         }
-        if (!drawsSomething(s.surface)) {
-            eng::log::write("svgpreview: " + baseName(path) + ": renders fully transparent");
-            ++problems;
+        for (auto& l : cell.layers) {
+            l.x -= minX;
+            l.y -= minY;
         }
-        sprites.push_back(std::move(s));
+        cell.w = maxX - minX;
+        cell.h = maxY - minY;
+        cells.push_back(std::move(cell));
     }
-    if (sprites.empty()) {
+    if (cells.empty()) {
         SDL_Quit();
         return 1;
     }
@@ -326,16 +371,16 @@ int main(int argc, char** argv) {
     // Shelf layout: left to right, a new row when the next one would not fit.
     const int pad = 24;
     int x = pad, y = pad, rowH = 0, sheetW = 0;
-    for (auto& s : sprites) {
-        if (x > pad && x + s.surface->w + pad > opt.sheetWidth) {
+    for (auto& c : cells) {
+        if (x > pad && x + c.w + pad > opt.sheetWidth) {
             x = pad;
             y += rowH + pad;
             rowH = 0;
         }
-        s.x = x;
-        s.y = y;
-        x += s.surface->w + pad;
-        rowH = std::max(rowH, s.surface->h);
+        c.x = x;
+        c.y = y;
+        x += c.w + pad;
+        rowH = std::max(rowH, c.h);
         sheetW = std::max(sheetW, x);
     }
     const int sheetH = y + rowH + pad;
@@ -348,13 +393,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     background(sheet, opt.background);
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        auto& s = sprites[i];
-        SDL_Rect dst{s.x, s.y, s.surface->w, s.surface->h};
-        SDL_BlitSurface(s.surface, nullptr, sheet, &dst);
-        if (opt.guides) drawGuides(sheet, s);
-        std::printf("%2zu %-24s %4dx%-4d at %d,%d\n", i, baseName(s.path).c_str(), s.surface->w,
-                    s.surface->h, s.x, s.y);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        auto& c = cells[i];
+        for (auto& l : c.layers) {
+            l.x += c.x;
+            l.y += c.y;
+            SDL_Rect dst{l.x, l.y, l.surface->w, l.surface->h};
+            SDL_BlitSurface(l.surface, nullptr, sheet, &dst);
+        }
+        if (opt.guides)
+            for (const auto& l : c.layers) drawGuides(sheet, l);
+        std::string names;
+        for (const auto& l : c.layers) names += (names.empty() ? "" : "+") + baseName(l.path);
+        std::printf("%2zu %-24s %4dx%-4d at %d,%d\n", i, names.c_str(), c.w, c.h, c.x, c.y);
     }
     if (IMG_SavePNG(sheet, opt.out.c_str()) != 0) {
         eng::log::write("svgpreview: cannot write " + opt.out + ": " + IMG_GetError());
@@ -363,7 +414,8 @@ int main(int argc, char** argv) {
         std::printf("wrote %s (%dx%d), %d problem(s)\n", opt.out.c_str(), sheetW, sheetH,
                     problems);
     }
-    for (auto& s : sprites) SDL_FreeSurface(s.surface);
+    for (auto& c : cells)
+        for (auto& l : c.layers) SDL_FreeSurface(l.surface);
     SDL_FreeSurface(sheet);
     SDL_Quit();
     return problems == 0 ? 0 : 1;
