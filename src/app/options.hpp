@@ -1,0 +1,33 @@
+#pragma once
+// The game's command line (a public interface: outside tests and tools drive the game with it).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    double seconds = -1;  // < 0: until the player quits
+    std::string scene;    // empty: the first scene of the build list
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    std::string dataDir;
+    bool seeded = false;
+    uint64_t seed = 0;
+    double screenshotEvery = 0;
+    std::vector<double> screenshotAt;
+    std::string screenshotDir;
+    std::string script;
+    bool trace = false;
+    std::string ads = "simulated";
+    bool debug = false;
+    std::string assetsDir;  // empty: the build's assets folder
+};
+
+enum class ParseResult { Run, Help, Error };
+
+ParseResult parse(int argc, char** argv, Options& out, std::string& error);
+std::string usage();
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// Tweens of object transforms. They end quietly when their object is destroyed. "By" tweens are
+// additive: several at once sum, and they add to whatever else moves the object.
+#include "engine/core/math.hpp"
+#include "engine/tween/tween.hpp"
+
+namespace eng {
+class Object;
+class Handled;
+
+namespace tweens {
+
+tw::Tween move(Object& o, Vec3 worldTarget, float duration);
+tw::Tween moveLocal(Object& o, Vec3 localTarget, float duration);
+tw::Tween moveBy(Object& o, Vec3 worldChange, float duration);
+tw::Tween moveLocalBy(Object& o, Vec3 localChange, float duration);
+// Rotations in degrees; absolute ones take the shortest way round.
+tw::Tween rotate(Object& o, Vec3 worldEuler, float duration);
+tw::Tween rotateLocal(Object& o, Vec3 localEuler, float duration);
+tw::Tween rotateBy(Object& o, Vec3 change, float duration);
+tw::Tween scale(Object& o, Vec3 localScale, float duration);
+tw::Tween scaleBy(Object& o, Vec3 change, float duration);
+
+// Building blocks for tweens of other objects' properties (images, sliders...): an accessor
+// whose liveness follows `owner` (a component or object).
+tw::Accessor accessorFor(Handled& owner, void* ctx, void (*get)(void*, float*),
+                         void (*set)(void*, const float*), int components);
+
+}  // namespace tweens
+}  // namespace eng

@@ -1,0 +1,103 @@
+// Loads every scene and prefab under the assets folders and fails, with file and path, on any
+// unknown component type, field, operation, reference or missing resource, and on sprites the
+// renderer cannot draw.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/resources/resources.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: scene-check --assets DIR [--generated DIR]\n");
+    return 2;
+}
+
+std::string relName(const fs::path& p, const fs::path& root) {
+    return fs::relative(p, root).generic_string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<fs::path> roots;
+    for (int i = 1; i < argc; ++i) {
+        if ((!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--generated")) && i + 1 < argc)
+            roots.emplace_back(argv[++i]);
+        else
+            return usage();
+    }
+    if (roots.empty()) return usage();
+    eng::res::setRoots(roots);
+    eng::log::setQuiet(true);
+    std::vector<std::string> problems;
+    eng::log::Capture logs(true);
+
+    const fs::path& assets = roots.front();
+    std::set<std::string> sceneNames;
+    int files = 0;
+    for (const auto& dir : {assets / "scenes", assets / "prefabs"}) {
+        if (!fs::exists(dir)) continue;
+        std::vector<fs::path> found;
+        for (auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file() && e.path().extension() == ".json") found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        for (auto& p : found) {
+            ++files;
+            std::string name = relName(p, assets);
+            if (dir.filename() == "scenes") sceneNames.insert(p.stem().string());
+            std::ifstream in(p, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+            if (doc.is_discarded()) {
+                problems.push_back(name + ": not valid JSON");
+                continue;
+            }
+            auto result = eng::buildFromJson(doc, name, false);
+            for (auto& e : result.errors) problems.push_back(e);
+        }
+    }
+
+    // The build's scene list names scenes that exist.
+    if (auto build = eng::res::json("build")) {
+        if (!build->contains("scenes") || !(*build)["scenes"].is_array() || (*build)["scenes"].empty())
+            problems.push_back("build.json: expected {\"scenes\": [names]}");
+        else
+            for (auto& n : (*build)["scenes"])
+                if (!n.is_string() || !sceneNames.count(n.get<std::string>()))
+                    problems.push_back("build.json: scene " + n.dump() + " has no file in scenes/");
+    } else {
+        problems.push_back("build.json: missing");
+    }
+
+    // Every sprite must be drawable, referenced or not.
+    int sprites = 0;
+    for (auto& root : roots) {
+        if (!fs::exists(root / "Sprite")) continue;
+        for (auto& e : fs::recursive_directory_iterator(root / "Sprite")) {
+            if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
+            ++sprites;
+            std::string why = eng::res::svgProblem(e.path());
+            if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
+        }
+    }
+
+    for (auto& line : logs.lines()) problems.push_back("log: " + line);
+    for (auto& p : problems) std::printf("%s\n", p.c_str());
+    std::printf("scene-check: %d scene/prefab files, %d sprites, %zu problems\n", files, sprites,
+                problems.size());
+    return problems.empty() ? 0 : 1;
+}
