@@ -4,6 +4,7 @@
 //
 //   svgpreview [-o sheet.png] [-s scale] [-w width] [-g] [-b check|light|dark] file.svg...
 //
+// "panel.svg@700x240" draws a sliced sprite stretched to that size by its data-border.
 // "a.svg+b.svg" draws b over a in one cell with their pivots on the same point, to check that
 // overlays (dirt on potato, water in basin) and attached parts (stream under tap) line up.
 #include <SDL.h>
@@ -124,8 +125,7 @@ int lint(Sprite& s) {
         s.width = std::strtof(w.c_str(), &endW);
         s.height = std::strtof(h.c_str(), &endH);
         if (*endW != '\0' || *endH != '\0' || s.width <= 0 || s.height <= 0) {
-            report("width/height must be plain positive numbers (got \"" + w + "\" \"" + h +
-                   "\")");
+            report("width/height must be plain positive numbers (got \"" + w + "\" \"" + h + "\")");
             s.width = s.height = 0;
         }
     }
@@ -157,10 +157,23 @@ int lint(Sprite& s) {
     }
 
     // Things nanosvg drops without a word.
-    static const char* const kIgnored[] = {
-        "<text",  "<use",      "<image", "<style",     "class=",           "<filter",
-        "filter=", "<mask",    "mask=",  "<clipPath",  "clip-path",        "<pattern",
-        "stroke-dasharray",    "<symbol", "<tspan",    "xlink:href",       "<foreignObject"};
+    static const char* const kIgnored[] = {"<text",
+                                           "<use",
+                                           "<image",
+                                           "<style",
+                                           "class=",
+                                           "<filter",
+                                           "filter=",
+                                           "<mask",
+                                           "mask=",
+                                           "<clipPath",
+                                           "clip-path",
+                                           "<pattern",
+                                           "stroke-dasharray",
+                                           "<symbol",
+                                           "<tspan",
+                                           "xlink:href",
+                                           "<foreignObject"};
     for (const char* bad : kIgnored) {
         if (s.text.find(bad) != std::string::npos)
             report(std::string("uses ") + bad + " which the renderer ignores");
@@ -199,6 +212,38 @@ bool load(Sprite& s, float scale) {
     s.surface = rgba;
     if (s.surface) SDL_SetSurfaceBlendMode(s.surface, SDL_BLENDMODE_BLEND);
     return s.surface != nullptr;
+}
+
+// Stretches a sliced sprite to w x h document units the way a nine-patch draw does: corners
+// kept, edges stretched one way, the middle both ways.
+bool nineSlice(Sprite& s, float w, float h) {
+    if (!s.hasBorder) return false;
+    const float k = static_cast<float>(s.surface->w) / s.width;
+    auto px = [k](float v) { return static_cast<int>(std::lround(v * k)); };
+    const int sw = s.surface->w, sh = s.surface->h;
+    const int dw = px(w), dh = px(h);
+    const int l = px(s.border[0]), b = px(s.border[1]), r = px(s.border[2]), t = px(s.border[3]);
+    if (dw < l + r || dh < t + b) return false;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return false;
+    SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0, 0, 0, 0));
+    SDL_SetSurfaceBlendMode(s.surface, SDL_BLENDMODE_NONE);
+    const int sx[4] = {0, l, sw - r, sw}, dx[4] = {0, l, dw - r, dw};
+    const int sy[4] = {0, t, sh - b, sh}, dy[4] = {0, t, dh - b, dh};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+            SDL_Rect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+            if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+            SDL_BlitScaled(s.surface, &src, out, &dst);
+        }
+    }
+    SDL_FreeSurface(s.surface);
+    s.surface = out;
+    SDL_SetSurfaceBlendMode(s.surface, SDL_BLENDMODE_BLEND);
+    s.width = w;
+    s.height = h;
+    return true;
 }
 
 // A sprite whose every pixel is transparent has lost all its shapes to unsupported markup.
@@ -306,7 +351,8 @@ int main(int argc, char** argv) {
                      "usage: svgpreview [-o sheet.png] [-s scale] [-w width] [-g] "
                      "[-b check|light|dark] file.svg...\n"
                      "  -g  draw the native box, the pivot (magenta) and slice borders (cyan)\n"
-                     "  a.svg+b.svg  draw b over a, pivots together\n");
+                     "  a.svg+b.svg  draw b over a, pivots together\n"
+                     "  a.svg@WxH    stretch a sliced sprite to W x H by its data-border\n");
         return 2;
     }
     if (SDL_Init(0) != 0) {
@@ -324,6 +370,18 @@ int main(int argc, char** argv) {
             Sprite s;
             s.path = rest.substr(0, plus);
             rest = plus == std::string::npos ? std::string() : rest.substr(plus + 1);
+            // "name.svg@WxH": draw a sliced sprite stretched to W x H.
+            float sliceW = 0, sliceH = 0;
+            if (const auto at = s.path.rfind('@'); at != std::string::npos) {
+                std::string spec = s.path.substr(at + 1);
+                std::replace(spec.begin(), spec.end(), 'x', ' ');
+                const auto size = numbers(spec);
+                s.path = s.path.substr(0, at);
+                if (size.size() == 2 && size[0] > 0 && size[1] > 0) {
+                    sliceW = size[0];
+                    sliceH = size[1];
+                }
+            }
             if (!readFile(s.path, s.text)) {
                 eng::log::write("svgpreview: cannot read " + s.path);
                 ++problems;
@@ -335,6 +393,11 @@ int main(int argc, char** argv) {
                                 ": load failed: " + IMG_GetError());
                 ++problems;
                 continue;
+            }
+            if (sliceW > 0 && !nineSlice(s, sliceW, sliceH)) {
+                eng::log::write("svgpreview: " + baseName(s.path) +
+                                ": cannot slice (no data-border, or smaller than its borders)");
+                ++problems;
             }
             if (!drawsSomething(s.surface)) {
                 eng::log::write("svgpreview: " + baseName(s.path) + ": renders fully transparent");
@@ -385,8 +448,8 @@ int main(int argc, char** argv) {
     }
     const int sheetH = y + rowH + pad;
 
-    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, sheetW, sheetH, 32,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* sheet =
+        SDL_CreateRGBSurfaceWithFormat(0, sheetW, sheetH, 32, SDL_PIXELFORMAT_RGBA32);
     if (!sheet) {
         eng::log::write(std::string("svgpreview: cannot make the sheet: ") + SDL_GetError());
         SDL_Quit();
@@ -411,8 +474,7 @@ int main(int argc, char** argv) {
         eng::log::write("svgpreview: cannot write " + opt.out + ": " + IMG_GetError());
         ++problems;
     } else {
-        std::printf("wrote %s (%dx%d), %d problem(s)\n", opt.out.c_str(), sheetW, sheetH,
-                    problems);
+        std::printf("wrote %s (%dx%d), %d problem(s)\n", opt.out.c_str(), sheetW, sheetH, problems);
     }
     for (auto& c : cells)
         for (auto& l : c.layers) SDL_FreeSurface(l.surface);
