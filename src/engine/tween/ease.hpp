@@ -60,10 +60,8 @@ inline float outBounce(float t) {
     return n1 * t * t + 0.984375f;
 }
 
-}  // namespace detail
-
-// t is clamped to [0,1]; both ends are exact so a finished tween lands on its end value.
-inline float evaluate(Ease e, float t) {
+// evaluate(), forced inline for the tween update loop.
+[[gnu::always_inline]] inline float easeInline(Ease e, float t) {
     if (!(t > 0.0f)) return 0.0f;  // also catches NaN
     if (t >= 1.0f) return 1.0f;
     constexpr float pi = 3.14159265358979323846f;
@@ -167,14 +165,21 @@ inline float evaluate(Ease e, float t) {
                                  2.0f +
                              1.0f;
         case Ease::InBounce:
-            return 1.0f - detail::outBounce(1.0f - t);
+            return 1.0f - outBounce(1.0f - t);
         case Ease::OutBounce:
-            return detail::outBounce(t);
+            return outBounce(t);
         case Ease::InOutBounce:
-            return t < 0.5f ? (1.0f - detail::outBounce(1.0f - 2.0f * t)) / 2.0f
-                            : (1.0f + detail::outBounce(2.0f * t - 1.0f)) / 2.0f;
+            return t < 0.5f ? (1.0f - outBounce(1.0f - 2.0f * t)) / 2.0f
+                            : (1.0f + outBounce(2.0f * t - 1.0f)) / 2.0f;
     }
     return t;  // out-of-range enum value: behave as Linear
+}
+
+}  // namespace detail
+
+// t is clamped to [0,1]; both ends are exact so a finished tween lands on its end value.
+inline float evaluate(Ease e, float t) {
+    return detail::easeInline(e, t);
 }
 
 }  // namespace eng::tw

@@ -55,13 +55,16 @@ enum : uint16_t {
 enum : uint8_t { kReplComplete = 1, kReplKill = 2, kReplUpdate = 4 };
 
 // What the update loop touches every frame. The plain-float path reads only the first 64 bytes.
-struct Rec {
+// One cache line per record: the update loop streams through these.
+struct alignas(64) Rec {
     double pos;  // on the record's own timeline, delay included; < 0 before it is reached
     float* target;
     float duration;
     float delay;
     float timeScale;
     uint32_t born;  // frame it was made in: that frame's update skips it
+    float start0;   // first component; the others are in Cold
+    float change0;  // for an absolute to() that has not started: the end value
     uint8_t fast;   // plain float, one pass, playing, started
     Ease ease;
     Kind kind;
@@ -69,28 +72,31 @@ struct Rec {
     uint16_t flags;
     uint8_t comps;
     LoopType loopType;
-    float start[4];
-    float change[4];  // for an absolute to() that has not started: the end values
-    float pPrev;      // progress last written, in units of change
-    int32_t loops;    // -1 forever
+    float invDuration;
+    int32_t loops;  // -1 forever
     uint32_t gen;
     uint32_t slot;
-    uint32_t activeIndex;
 };
+static_assert(sizeof(Rec) == 64);
 
+// Everything else, by slot. Fields a plain float tween needs come first.
 struct Cold {
+    uint32_t activeIndex;
+    int32_t completed;  // passes done
+    float pPrev;        // progress last written, in units of change
+    uint8_t replaced;
+    bool anyFn;                         // some std::function below is set
+    float startMore[3], changeMore[3];  // components 1..3
+    double carry[4];                    // what rounding dropped from a relative tween's last write
+    Accessor acc;
+    double seqStart;  // where a child sits on its parent's timeline
+    double seqDur;    // sequence: end of its last child
+    double curTau;    // sequence: playhead in the current pass, kBefore before the pass
+    int64_t curK;     // sequence: current pass
+    uint32_t parent, prev, next, first, last;
     std::function<void()> onComplete, onKill, onUpdate, call;
     std::function<float()> getter;
     std::function<void(float)> setter;
-    Accessor acc;
-    double carry[4];    // what rounding dropped from a relative tween's last write
-    double seqStart;    // where a child sits on its parent's timeline
-    double seqDur;      // sequence: end of its last child
-    double curTau;      // sequence: playhead in the current pass, kBefore before the pass
-    int64_t curK;       // sequence: current pass
-    int32_t completed;  // passes done
-    uint32_t parent, prev, next, first, last;
-    uint8_t replaced;
 };
 
 struct PassPos {
@@ -131,13 +137,21 @@ struct Pool {
 
 namespace {
 
-Pool& pool() {
-    static Pool p;
-    return p;
+// Constant-initialised, so tweens work from any static initialiser and no guard is checked.
+constinit Pool gPool;
+inline Pool& pool() {
+    return gPool;
 }
 
 Cold& cold(const Rec& r) {
     return pool().cd(r.slot);
+}
+
+float& startAt(const Rec& r, int i) {
+    return i == 0 ? const_cast<Rec&>(r).start0 : cold(r).startMore[i - 1];
+}
+float& changeAt(const Rec& r, int i) {
+    return i == 0 ? const_cast<Rec&>(r).change0 : cold(r).changeMore[i - 1];
 }
 
 bool valid(const Rec& r, uint32_t gen) {
@@ -149,7 +163,7 @@ void compact() {
     size_t j = 0;
     for (Rec* r : p.active) {
         if (!r) continue;
-        r->activeIndex = static_cast<uint32_t>(j);
+        cold(*r).activeIndex = static_cast<uint32_t>(j);
         p.active[j++] = r;
     }
     p.active.resize(j);
@@ -182,21 +196,22 @@ void refreshFast(Rec& r) {
 
 void addActive(Rec& r) {
     Pool& p = pool();
-    r.activeIndex = static_cast<uint32_t>(p.active.size());
+    cold(r).activeIndex = static_cast<uint32_t>(p.active.size());
     p.active.push_back(&r);
     ++p.liveTop;
 }
 
 void removeActive(Rec& r) {
-    if (r.activeIndex == kNone) return;
+    uint32_t& index = cold(r).activeIndex;
+    if (index == kNone) return;
     Pool& p = pool();
-    if (!p.iterating && r.activeIndex + 1 == p.active.size()) {
+    if (!p.iterating && index + 1 == p.active.size()) {
         p.active.pop_back();
     } else {
-        p.active[r.activeIndex] = nullptr;
+        p.active[index] = nullptr;
         ++p.holes;
     }
-    r.activeIndex = kNone;
+    index = kNone;
     --p.liveTop;
 }
 
@@ -227,19 +242,30 @@ Rec& alloc(Kind kind) {
     r.loopType = p.defLoop;
     r.flags = kAutoKill;
     r.born = p.frame;
-    r.activeIndex = kNone;
     Cold& c = p.cd(s);
-    c.acc = Accessor{};
-    std::fill(std::begin(c.carry), std::end(c.carry), 0.0f);
-    c.seqStart = 0;
-    c.seqDur = 0;
-    c.curTau = kBefore;
-    c.curK = 0;
+    c.activeIndex = kNone;
     c.completed = 0;
-    c.parent = c.prev = c.next = c.first = c.last = kNone;
+    c.pPrev = 0;
     c.replaced = 0;
+    if (kind == Kind::Seq) {
+        c.seqDur = 0;
+        c.curTau = kBefore;
+        c.curK = 0;
+        c.first = c.last = kNone;
+    }
     if (kind != Kind::Call) addActive(r);
     return r;
+}
+
+void clearFunctions(Cold& c) {
+    if (!c.anyFn) return;
+    c.anyFn = false;
+    c.onComplete = nullptr;
+    c.onKill = nullptr;
+    c.onUpdate = nullptr;
+    c.call = nullptr;
+    c.getter = nullptr;
+    c.setter = nullptr;
 }
 
 void release(Rec& r) {
@@ -256,18 +282,13 @@ void release(Rec& r) {
     r.state = State::Free;
     r.fast = 0;
     ++r.gen;
-    c.onComplete = nullptr;
-    c.onKill = nullptr;
-    c.onUpdate = nullptr;
-    c.call = nullptr;
-    c.getter = nullptr;
-    c.setter = nullptr;
+    clearFunctions(c);
     (p.busy ? p.pending : p.freeSlots).push_back(r.slot);
 }
 
 // Runs a stored callback from a local copy, so the callback may replace or destroy its own
 // record. It is put back afterwards unless the record died or got a new callback meanwhile.
-void invoke(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
+[[gnu::noinline]] void invokeSet(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
     Cold& c = cold(r);
     if (!(c.*member)) return;
     const uint32_t gen = r.gen;
@@ -277,6 +298,10 @@ void invoke(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
     fn();
     if (r.gen == gen && r.state != State::Free && !(c.replaced & replBit) && !(c.*member))
         c.*member = std::move(fn);
+}
+
+inline void invoke(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
+    if (cold(r).anyFn) invokeSet(r, member, replBit);
 }
 
 void readTarget(const Rec& r, Cold& c, float* out) {
@@ -325,17 +350,18 @@ float wrapAngle(float d) {
 // First update after the delay: absolute tweens read where the target is now.
 void startTween(Rec& r, Cold& c) {
     r.flags |= kStarted;
+    std::fill(std::begin(c.carry), std::end(c.carry), 0.0);
     if (r.flags & kRelative) return;
     if (!(r.flags & kFromTo)) {
         float cur[4] = {0, 0, 0, 0};
         readTarget(r, c, cur);
         for (int i = 0; i < r.comps; ++i) {
-            r.start[i] = cur[i];
-            r.change[i] -= cur[i];
+            startAt(r, i) = cur[i];
+            changeAt(r, i) -= cur[i];
         }
     }
     if (r.flags & kShortest)
-        for (int i = 0; i < r.comps; ++i) r.change[i] = wrapAngle(r.change[i]);
+        for (int i = 0; i < r.comps; ++i) changeAt(r, i) = wrapAngle(changeAt(r, i));
 }
 
 double length(const Rec& r) {
@@ -391,22 +417,22 @@ void writeProgress(Rec& r, Cold& c, float p) {
     const bool snap = r.flags & kSnap;
     if (r.flags & kRelative) {
         readTarget(r, c, v);
-        const double dp = static_cast<double>(p) - r.pPrev;
+        const double dp = static_cast<double>(p) - c.pPrev;
         for (int i = 0; i < n; ++i) {
             // What rounding to float (or to integers when snapping) dropped is added next time,
             // so the increments still sum to the whole change.
-            const double x = v[i] + r.change[i] * dp + c.carry[i];
+            const double x = v[i] + changeAt(r, i) * dp + c.carry[i];
             v[i] = snap ? static_cast<float>(std::round(x)) : static_cast<float>(x);
             c.carry[i] = x - v[i];
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            const float x = r.start[i] + r.change[i] * p;
+            const float x = startAt(r, i) + changeAt(r, i) * p;
             v[i] = snap ? std::round(x) : x;
         }
     }
     writeTarget(r, c, v);
-    r.pPrev = p;
+    c.pPrev = p;
 }
 
 void endRec(Rec& r, bool callbacks);
@@ -427,7 +453,7 @@ bool gotoSimple(Rec& r, double pos, bool fire, bool force = false) {
     if (local < -kEps) {
         c.completed = 0;
         // Not reached, or back in the delay: at most one write, of the start values.
-        if (!(r.flags & kStarted) || (r.pPrev == 0.0f && !force)) return true;
+        if (!(r.flags & kStarted) || (c.pPrev == 0.0f && !force)) return true;
         if (!targetAlive(r, c)) return endQuietly(r);
     } else {
         if (!targetAlive(r, c)) return endQuietly(r);
@@ -529,11 +555,11 @@ void shiftChildren(Rec& s, float sign) {
                     continue;
                 const float pEnd = endProgress(o);
                 for (int c = 0; c < std::min(ch.comps, o.comps); ++c)
-                    shift[c] += o.change[c] * pEnd;
+                    shift[c] += changeAt(o, c) * pEnd;
             }
-            for (int c = 0; c < ch.comps; ++c) ch.start[c] += sign * shift[c];
+            for (int c = 0; c < ch.comps; ++c) startAt(ch, c) += sign * shift[c];
         }
-        ch.pPrev -= sign * endProgress(ch);
+        cold(ch).pPrev -= sign * endProgress(ch);
         ch.pos = sign > 0 ? kBefore : spanOf(ch);
     }
 }
@@ -688,11 +714,19 @@ void stepSlow(Rec& r, double pos) {
     if (r.state == State::Playing && r.pos >= spanOf(r) - kEps) completeTop(r);
 }
 
-float checkedDuration(float d, const char* what) {
-    if (std::isfinite(d) && d >= 0.0f) return d;
+void setDuration(Rec& r, float d) {
+    r.duration = d;
+    r.invDuration = d > 0.0f ? 1.0f / d : 0.0f;
+}
+
+[[gnu::noinline]] float badDuration(float d, const char* what) {
     log::write(std::string("tween: ") + what + " with a bad duration " + std::to_string(d) +
                ", using 0");
     return 0.0f;
+}
+
+inline float checkedDuration(float d, const char* what) {
+    return std::isfinite(d) && d >= 0.0f ? d : badDuration(d, what);
 }
 
 int checkedComponents(int n) {
@@ -717,7 +751,7 @@ Rec& makeAcc(const Accessor& a, float duration, const char* what) {
     r.comps = static_cast<uint8_t>(checkedComponents(a.components));
     c.acc.components = r.comps;
     if (a.alive) r.flags |= kHasAlive;
-    r.duration = checkedDuration(duration, what);
+    setDuration(r, checkedDuration(duration, what));
     return r;
 }
 
@@ -924,6 +958,7 @@ Tween& Tween::onComplete(std::function<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         c.onComplete = std::move(fn);
+        c.anyFn = true;
         c.replaced |= detail::kReplComplete;
     }
     return *this;
@@ -933,6 +968,7 @@ Tween& Tween::onKill(std::function<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         c.onKill = std::move(fn);
+        c.anyFn = true;
         c.replaced |= detail::kReplKill;
     }
     return *this;
@@ -943,6 +979,7 @@ Tween& Tween::onUpdate(std::function<void()> fn) {
         detail::Cold& c = detail::cold(*r);
         const bool has = static_cast<bool>(fn);
         c.onUpdate = std::move(fn);
+        c.anyFn = true;
         c.replaced |= detail::kReplUpdate;
         setFlag(*this, r, detail::kHasUpdate, has);
     }
@@ -1078,6 +1115,7 @@ Sequence& Sequence::insertCallback(float atTime, std::function<void()> fn) {
     Rec& cb = detail::alloc(Kind::Call);
     cb.flags |= detail::kOwned;
     detail::cold(cb).call = std::move(fn);
+    detail::cold(cb).anyFn = true;
     detail::link(*s, cb, at, false);
     return *this;
 }
@@ -1087,7 +1125,7 @@ Sequence& Sequence::insertCallback(float atTime, std::function<void()> fn) {
 Tween to(const Accessor& a, const float* endValues, float duration) {
     if (!detail::accessorOk(a, endValues, "to()")) return {};
     Rec& r = detail::makeAcc(a, duration, "to()");
-    std::copy(endValues, endValues + r.comps, r.change);
+    for (int i = 0; i < r.comps; ++i) detail::changeAt(r, i) = endValues[i];
     return Pool::handle(r);
 }
 
@@ -1096,8 +1134,8 @@ Tween fromTo(const Accessor& a, const float* from, const float* to, float durati
     Rec& r = detail::makeAcc(a, duration, "fromTo()");
     r.flags |= detail::kFromTo;
     for (int i = 0; i < r.comps; ++i) {
-        r.start[i] = from[i];
-        r.change[i] = to[i] - from[i];
+        detail::startAt(r, i) = from[i];
+        detail::changeAt(r, i) = to[i] - from[i];
     }
     return Pool::handle(r);
 }
@@ -1106,7 +1144,7 @@ Tween by(const Accessor& a, const float* change, float duration) {
     if (!detail::accessorOk(a, change, "by()")) return {};
     Rec& r = detail::makeAcc(a, duration, "by()");
     r.flags |= detail::kRelative;
-    std::copy(change, change + r.comps, r.change);
+    for (int i = 0; i < r.comps; ++i) detail::changeAt(r, i) = change[i];
     return Pool::handle(r);
 }
 
@@ -1117,8 +1155,8 @@ Tween to(float* target, float end, float duration) {
     }
     Rec& r = detail::alloc(Kind::Float);
     r.target = target;
-    r.change[0] = end;
-    r.duration = detail::checkedDuration(duration, "to()");
+    r.change0 = end;
+    detail::setDuration(r, detail::checkedDuration(duration, "to()"));
     return Pool::handle(r);
 }
 
@@ -1138,8 +1176,9 @@ Tween to(std::function<float()> getter, std::function<void(float)> setter, float
     detail::Cold& c = detail::cold(r);
     c.getter = std::move(getter);
     c.setter = std::move(setter);
-    r.change[0] = end;
-    r.duration = detail::checkedDuration(duration, "to()");
+    c.anyFn = true;
+    r.change0 = end;
+    detail::setDuration(r, detail::checkedDuration(duration, "to()"));
     return Pool::handle(r);
 }
 
@@ -1201,9 +1240,9 @@ void update(float dt) {
             const double local = pos - r->delay;
             if (local >= 0.0 && local < r->duration - detail::kEps) {
                 r->pos = pos;
-                *r->target =
-                    r->start[0] +
-                    r->change[0] * evaluate(r->ease, static_cast<float>(local / r->duration));
+                *r->target = r->start0 +
+                             r->change0 * detail::easeInline(
+                                              r->ease, static_cast<float>(local) * r->invDuration);
                 continue;
             }
             detail::stepSlow(*r, pos);
@@ -1234,13 +1273,7 @@ void reset() {
             ++r.gen;
             r.state = State::Free;
         }
-        detail::Cold& c = p.cd(s);
-        c.onComplete = nullptr;
-        c.onKill = nullptr;
-        c.onUpdate = nullptr;
-        c.call = nullptr;
-        c.getter = nullptr;
-        c.setter = nullptr;
+        detail::clearFunctions(p.cd(s));
     }
     p.count = 0;  // chunks stay; slots are handed out again from the first
     p.freeSlots.clear();

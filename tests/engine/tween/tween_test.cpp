@@ -560,6 +560,19 @@ TEST_F(TweenTest, BadInputLogsOneLineAndFallsBackSafely) {
     EXPECT_EQ(box.v[2], 1.0f) << "nine components clamp to four, of which the box has three";
 }
 
+TEST_F(TweenTest, UpdateOrResetFromACallbackIsRefused) {
+    eng::log::Capture log;
+    float x = 0;
+    tw::to(&x, 10, 1).setEase(Ease::Linear).onUpdate([] {
+        tw::update(1.0f);
+        tw::reset();
+    });
+    creationFrame();
+    frames(30);
+    EXPECT_NEAR(x, 5.0f, 1e-4);
+    EXPECT_EQ(log.count("ignored"), 60u);
+}
+
 TEST_F(TweenTest, RelativeOrAngleChangesAfterStartAreRefused) {
     eng::log::Capture log;
     float x = 0;

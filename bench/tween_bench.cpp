@@ -1,0 +1,261 @@
+// Tween costs: updating many plain-float tweens, creating them in steady state, updating
+// sequences, and the same float workload through tweeny for comparison. Allocations are counted
+// by replacing the global operator new of this program.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <tweeny/tweeny.h>
+
+#include "engine/tween/tween.hpp"
+
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+
+void* countedAlloc(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* countedAlignedAlloc(std::size_t n, std::align_val_t al) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t a = static_cast<std::size_t>(al);
+    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return countedAlloc(n);
+}
+void* operator new[](std::size_t n) {
+    return countedAlloc(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new(std::size_t n, std::align_val_t al) {
+    return countedAlignedAlloc(n, al);
+}
+void* operator new[](std::size_t n, std::align_val_t al) {
+    return countedAlignedAlloc(n, al);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+namespace tw = eng::tw;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kFloatTweens = 64000;
+// Long enough that nothing finishes while a benchmark runs.
+constexpr float kLong = 1.0e6f;
+
+// Counters shared by every benchmark: allocations per iteration and per unit of work.
+struct AllocWindow {
+    uint64_t start = gAllocations.load();
+    void report(benchmark::State& state, double unitsPerIteration, const char* perUnit) {
+        const double allocs = static_cast<double>(gAllocations.load() - start);
+        const double its = static_cast<double>(state.iterations());
+        state.counters["allocs/iter"] = allocs / its;
+        state.counters[perUnit] = allocs / (its * unitsPerIteration);
+    }
+};
+
+void perItem(benchmark::State& state, double itemsPerIteration) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * itemsPerIteration));
+    // Time per item (per tween, per sequence...), printed with its unit.
+    state.counters["per_item"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * itemsPerIteration,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One update of 64,000 running to(float*) tweens; per_item is the cost per tween.
+void BM_Tween_UpdateFloats(benchmark::State& state) {
+    tw::reset();
+    std::vector<float> values(kFloatTweens, 0.0f);
+    for (int i = 0; i < kFloatTweens; ++i)
+        tw::to(&values[i], static_cast<float>(i % 100), kLong + static_cast<float>(i));
+    tw::update(kDt);  // the frame they were made in
+    tw::update(kDt);  // first advancing update captures start values
+    AllocWindow allocs;
+    for (auto _ : state) {
+        tw::update(kDt);
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    allocs.report(state, kFloatTweens, "allocs/tween");
+    perItem(state, kFloatTweens);
+    tw::reset();
+}
+BENCHMARK(BM_Tween_UpdateFloats)->Unit(benchmark::kMicrosecond);
+
+// The same float workload through tweeny: step 64,000 tweens by one 60 fps frame (in ms).
+void BM_Tweeny_UpdateFloats(benchmark::State& state) {
+    using T = tweeny::tween<float>;
+    std::vector<T> tweens;
+    tweens.reserve(kFloatTweens);
+    std::vector<float> values(kFloatTweens, 0.0f);
+    for (int i = 0; i < kFloatTweens; ++i)
+        tweens.push_back(tweeny::from(0.0f)
+                             .to(static_cast<float>(i % 100))
+                             .during(static_cast<int>(kLong) + i)
+                             .via(tweeny::easing::quadraticOut));
+    AllocWindow allocs;
+    for (auto _ : state) {
+        for (int i = 0; i < kFloatTweens; ++i) values[i] = tweens[i].step(16);
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    allocs.report(state, kFloatTweens, "allocs/tween");
+    perItem(state, kFloatTweens);
+}
+BENCHMARK(BM_Tweeny_UpdateFloats)->Unit(benchmark::kMicrosecond);
+
+// Steady-state churn: make a float tween and kill it, with 64,000 others running.
+void BM_Tween_CreateKill(benchmark::State& state) {
+    tw::reset();
+    std::vector<float> values(kFloatTweens + 1, 0.0f);
+    for (int i = 0; i < kFloatTweens; ++i) tw::to(&values[i], 1.0f, kLong);
+    tw::update(kDt);
+    float* x = &values[kFloatTweens];
+    for (int i = 0; i < 1000; ++i) tw::to(x, 1.0f, 1.0f).kill();  // warm the free list
+    AllocWindow allocs;
+    for (auto _ : state) {
+        tw::Tween t = tw::to(x, 1.0f, 1.0f);
+        benchmark::DoNotOptimize(t);
+        t.kill();
+    }
+    allocs.report(state, 1, "allocs/tween");
+    perItem(state, 1);
+    tw::reset();
+}
+BENCHMARK(BM_Tween_CreateKill);
+
+// Churn as a game does it: a batch made in one frame, played a frame, then killed.
+void BM_Tween_CreateBatchUpdateKill(benchmark::State& state) {
+    constexpr int kBatch = 1000;
+    tw::reset();
+    std::vector<float> values(kBatch, 0.0f);
+    std::vector<tw::Tween> handles(kBatch);
+    auto round = [&] {
+        for (int i = 0; i < kBatch; ++i) handles[i] = tw::to(&values[i], 1.0f, 0.5f);
+        tw::update(kDt);
+        tw::update(kDt);
+        for (tw::Tween& t : handles) t.kill();
+    };
+    round();  // warm the pool
+    AllocWindow allocs;
+    for (auto _ : state) round();
+    allocs.report(state, kBatch, "allocs/tween");
+    perItem(state, kBatch);
+    tw::reset();
+}
+BENCHMARK(BM_Tween_CreateBatchUpdateKill)->Unit(benchmark::kMicrosecond);
+
+// One update of 1,000 looping sequences of 4 float steps; per_item is the cost per sequence.
+void BM_Tween_UpdateSequences(benchmark::State& state) {
+    constexpr int kSequences = 1000;
+    tw::reset();
+    std::vector<float> values(kSequences * 2, 0.0f);
+    for (int i = 0; i < kSequences; ++i) {
+        float* a = &values[2 * i];
+        float* b = &values[2 * i + 1];
+        tw::sequence()
+            .append(tw::to(a, 1.0f, 0.25f))
+            .append(tw::to(b, 1.0f, 0.25f))
+            .append(tw::by(a, -1.0f, 0.25f))
+            .append(tw::to(b, 0.0f, 0.25f))
+            .setLoops(-1);
+    }
+    tw::update(kDt);
+    for (int i = 0; i < 120; ++i) tw::update(kDt);  // every step has started and looped once
+    AllocWindow allocs;
+    for (auto _ : state) {
+        tw::update(kDt);
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    allocs.report(state, kSequences, "allocs/sequence");
+    perItem(state, kSequences);
+    tw::reset();
+}
+BENCHMARK(BM_Tween_UpdateSequences)->Unit(benchmark::kMicrosecond);
+
+// Three-component accessor tweens, the shape transform adapters use.
+void BM_Tween_UpdateAccessors(benchmark::State& state) {
+    constexpr int kCount = 10000;
+    struct V3 {
+        float v[3];
+    };
+    tw::reset();
+    std::vector<V3> values(kCount, V3{{0, 0, 0}});
+    tw::Accessor a;
+    a.get = [](void* c, float* out) {
+        const V3* p = static_cast<V3*>(c);
+        out[0] = p->v[0];
+        out[1] = p->v[1];
+        out[2] = p->v[2];
+    };
+    a.set = [](void* c, const float* in) {
+        V3* p = static_cast<V3*>(c);
+        p->v[0] = in[0];
+        p->v[1] = in[1];
+        p->v[2] = in[2];
+    };
+    a.alive = [](void*, uint64_t token) { return token != 0; };
+    a.token = 1;
+    a.components = 3;
+    const float end[3] = {1, 2, 3};
+    for (int i = 0; i < kCount; ++i) {
+        a.ctx = &values[i];
+        tw::to(a, end, kLong);
+    }
+    tw::update(kDt);
+    tw::update(kDt);
+    AllocWindow allocs;
+    for (auto _ : state) {
+        tw::update(kDt);
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    allocs.report(state, kCount, "allocs/tween");
+    perItem(state, kCount);
+    tw::reset();
+}
+BENCHMARK(BM_Tween_UpdateAccessors)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
