@@ -288,7 +288,7 @@ ENG_COMPONENT(Graphic) {
 ENG_COMPONENT(Image) {
     t.inherit<Graphic>();
     t.field("sprite", &Image::sprite);
-    t.field("type", &Image::type);
+    t.field("imageType", &Image::type);  // "type" names the component in scene files
     t.field("fillAmount", &Image::fillAmount);
     t.field("fillMethod", &Image::fillMethod);
     t.field("fillOrigin", &Image::fillOrigin);
