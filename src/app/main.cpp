@@ -1,12 +1,27 @@
-// snackshack: starts the game. This build runs the engine headless with exact stepping; the
-// window, renderer and audio device join it in the presentation layer.
+// snackshack: the game. A window with the real clock, or --headless: the same loop stepped
+// exactly at 60 frames per second of game time, as fast as the machine allows.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "app/options.hpp"
+#include "app/script.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/scene_loader.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/host/desktop_host.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/platform.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/resources/resources.hpp"
 #include "engine/time/clock.hpp"
+#include "engine/ui/event_system.hpp"
 
 #ifndef SS_DEFAULT_ASSETS
 #define SS_DEFAULT_ASSETS "assets"
@@ -14,6 +29,39 @@
 #ifndef SS_DEFAULT_GENERATED
 #define SS_DEFAULT_GENERATED "generated"
 #endif
+
+namespace {
+
+constexpr double kHeadlessStep = 1.0 / 60.0;
+
+// Game times at which a picture is wanted, in order.
+std::vector<double> shotTimes(const app::Options& o) {
+    std::vector<double> t = o.screenshotAt;
+    if (o.screenshotEvery > 0) {
+        double end = o.seconds >= 0 ? o.seconds : 3600;
+        for (double x = 0; x <= end + 1e-9; x += o.screenshotEvery) t.push_back(x);
+    }
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end(), [](double a, double b) { return std::fabs(a - b) < 1e-9; }), t.end());
+    return t;
+}
+
+std::string shotName(const std::string& dir, double t) {
+    char name[64];
+    std::snprintf(name, sizeof name, "shot-%08.3f.png", t);
+    return (std::filesystem::path(dir) / name).string();
+}
+
+// With --scene, the objects that survive scene loads exist first, as if the child had come
+// through the menu.
+void createSurvivors() {
+    auto build = eng::res::json("build");
+    if (!build || !build->contains("persistent") || !(*build)["persistent"].is_array()) return;
+    for (auto& p : (*build)["persistent"])
+        if (p.is_string()) eng::instantiatePrefab(p.get<std::string>());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     app::Options opt;
@@ -28,25 +76,108 @@ int main(int argc, char** argv) {
         case app::ParseResult::Run:
             break;
     }
+
+    std::vector<app::ScriptEvent> script;
+    if (!opt.script.empty()) {
+        std::ifstream in(opt.script);
+        if (!in) {
+            std::fprintf(stderr, "snackshack: cannot read script %s\n", opt.script.c_str());
+            return 2;
+        }
+        if (!app::parseScript(in, script, error)) {
+            std::fprintf(stderr, "snackshack: script %s %s\n", opt.script.c_str(), error.c_str());
+            return 3;
+        }
+    }
+    if (!opt.screenshotDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(opt.screenshotDir, ec);
+    }
+
+    eng::trace::enable(opt.trace);
+    eng::render::Platform platform;
+    eng::render::PlatformConfig pc;
+    pc.width = opt.width;
+    pc.height = opt.height;
+    pc.fullscreen = opt.fullscreen;
+    pc.headless = opt.headless;
+    if (!platform.open(pc)) {
+        std::fprintf(stderr, "snackshack: no window could be opened%s\n",
+                     opt.headless ? "" : " (no display? try --headless)");
+        return 1;
+    }
+    eng::audio::open(opt.headless);
+
     eng::EngineConfig config;
     config.assetRoots = {opt.assetsDir.empty() ? SS_DEFAULT_ASSETS : opt.assetsDir, SS_DEFAULT_GENERATED};
     config.dataDir = opt.dataDir;
     config.seeded = opt.seeded;
     config.seed = opt.seed;
-    // Until the window exists every run is headless and narrated.
-    eng::trace::enable(true);
     eng::engine::init(config);
+
+    eng::host::DesktopConfig hostConfig;
+    hostConfig.adsOn = opt.ads == "simulated";
+    hostConfig.debug = opt.debug;
+    eng::host::setCurrent(std::make_shared<eng::host::DesktopHost>(hostConfig));
+
+    app::ScriptPlayer player(std::move(script));
+    eng::ui::EventSystem events;
+    eng::host::MessagePump messages;
+    eng::physics::PhysicsSystem physics;
+    eng::audio::AudioSystem audio;
+    eng::render::Renderer renderer(platform);
+    if (!opt.script.empty()) eng::engine::addSystem(&player);
+    eng::engine::addSystem(&messages);
+    eng::engine::addSystem(&events);
+    eng::engine::addSystem(&physics);
+    eng::engine::addSystem(&audio);
+    eng::engine::addSystem(&renderer);
+
     const auto& list = eng::scenes::buildList();
     std::string first = !opt.scene.empty() ? opt.scene : (list.empty() ? "" : list.front());
     if (first.empty() || !eng::scenes::exists(first)) {
-        std::fprintf(stderr, "snackshack: no scene to start (%s)\n", first.c_str());
+        std::fprintf(stderr, "snackshack: no scene \"%s\" to start\n", first.c_str());
         return 1;
     }
+    if (!opt.scene.empty() && !list.empty() && opt.scene != list.front()) createSurvivors();
     eng::scenes::load(first);
-    double seconds = opt.seconds >= 0 ? opt.seconds : 5.0;
-    eng::engine::runUntil(seconds);
+
+    std::vector<double> shots = shotTimes(opt);
+    size_t nextShot = 0;
+    int exitCode = 0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    for (;;) {
+        platform.pumpEvents();
+        if (platform.quitRequested() || eng::engine::quitRequested()) break;
+        double dt = kHeadlessStep;
+        if (!opt.headless) {
+            Uint64 now = SDL_GetPerformanceCounter();
+            dt = std::clamp((now - last) / freq, 0.0, 0.1);
+            last = now;
+            if (eng::Time::frameCount() == 0) dt = kHeadlessStep;
+        }
+        double upcoming = eng::Time::frameCount() == 0 ? 0.0 : eng::Time::time() + dt;
+        if (opt.seconds >= 0 && upcoming > opt.seconds + eng::Time::epsilon) break;
+        size_t shotEnd = nextShot;
+        while (shotEnd < shots.size() && shots[shotEnd] <= upcoming + eng::Time::epsilon) ++shotEnd;
+        if (shotEnd > nextShot) renderer.requestFrame();
+        eng::engine::step(dt);
+        for (; nextShot < shotEnd; ++nextShot) renderer.screenshot(shotName(opt.screenshotDir, shots[nextShot]));
+        if (player.failed()) {
+            std::fprintf(stderr, "snackshack: script %s %s\n", opt.script.c_str(), player.error().c_str());
+            exitCode = 3;
+            break;
+        }
+        if (!opt.headless) {
+            // Without vsync, keep to the target frame rate.
+            int fps = eng::Time::targetFrameRate() > 0 ? eng::Time::targetFrameRate() : 60;
+            double spent = (SDL_GetPerformanceCounter() - last) / freq;
+            double budget = 1.0 / fps;
+            if (spent < budget - 0.002) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
+        }
+    }
     eng::engine::shutdown();
-    std::printf("%.3f stopped after %llu frames\n", eng::Time::time(),
-                static_cast<unsigned long long>(eng::Time::frameCount()));
-    return 0;
+    eng::engine::reset();  // the objects go before the systems they use
+    return exitCode;
 }
