@@ -690,6 +690,13 @@ void completeTop(Rec& r) {
 }
 
 void killRec(Rec& r, bool complete) {
+    // No callbacks to run and nobody holding records: give it back straight away (churn path).
+    if (!complete && r.kind != Kind::Seq && !(r.flags & kOwned) && !cold(r).anyFn &&
+        pool().busy == 0) {
+        r.state = State::Dead;
+        release(r);
+        return;
+    }
     Busy busy;
     const uint32_t gen = r.gen;
     if (complete) {
