@@ -149,7 +149,7 @@ struct Lfo {
     float depth = 0.0f;
 };
 
-struct FilterSpec {
+struct FilterShape {
     enum class Type { Lowpass1, Highpass1, Lowpass2, Highpass2, Bandpass } type{};
     Ramp freq{1000.0f, 1000.0f};
     float q = 0.707f;
@@ -165,7 +165,7 @@ struct Voice {
     std::optional<float> dur;  // fixed gate (drums), else the note's
     float gain = 1.0f;
     Adsr env;
-    std::vector<FilterSpec> filters;
+    std::vector<FilterShape> filters;
     Lfo trem;
     Lfo vib;  // depth in semitones
 };
@@ -189,7 +189,7 @@ struct Layer {
     uint32_t seed = 1;
 };
 
-struct EchoSpec {
+struct EchoSettings {
     float delay = 0.0f;
     float feedback = 0.0f;
     float mix = 0.0f;
@@ -206,7 +206,7 @@ struct Track {
     float vol = 1.0f;
     float gate = 1.0f;
     float transpose = 0.0f;
-    EchoSpec echo;
+    EchoSettings echo;
 };
 
 struct Music {
@@ -248,12 +248,12 @@ Lfo parseLfo(Fields& parent, const std::string& key, float maxDepth) {
     return {f.number("rate", 4.0f, 0.0f, 50.0f), f.number("depth", 0.5f, 0.0f, maxDepth)};
 }
 
-void parseFilter(Fields& parent, const std::string& key, FilterSpec::Type onePole,
-                 FilterSpec::Type twoPole, std::vector<FilterSpec>& out) {
+void parseFilter(Fields& parent, const std::string& key, FilterShape::Type onePole,
+                 FilterShape::Type twoPole, std::vector<FilterShape>& out) {
     const json* v = parent.get(key);
     if (!v) return;
-    FilterSpec spec;
-    spec.type = onePole;
+    FilterShape shape;
+    shape.type = onePole;
     if (v->is_object()) {
         Fields f(*v, parent.where() + "." + key, parent.report());
         auto freq = f.ramp("freq", 20.0f, 20000.0f, Curve::Exp);
@@ -261,20 +261,20 @@ void parseFilter(Fields& parent, const std::string& key, FilterSpec::Type onePol
             if (!f.get("freq")) f.error("needs 'freq'");
             return;
         }
-        spec.freq = *freq;
-        if (f.get("q") || twoPole == FilterSpec::Type::Bandpass) {
-            spec.type = twoPole;
-            spec.q = f.number("q", 1.0f, 0.1f, 30.0f);
+        shape.freq = *freq;
+        if (f.get("q") || twoPole == FilterShape::Type::Bandpass) {
+            shape.type = twoPole;
+            shape.q = f.number("q", 1.0f, 0.1f, 30.0f);
         }
-        spec.lfo.rate = f.number("lfo", 0.0f, 0.0f, 50.0f);
-        spec.lfo.depth = f.number("depth", 0.0f, 0.0f, 4.0f);
+        shape.lfo.rate = f.number("lfo", 0.0f, 0.0f, 50.0f);
+        shape.lfo.depth = f.number("depth", 0.0f, 0.0f, 4.0f);
     } else {
         auto freq = parent.rampOf(key, *v, 20.0f, 20000.0f, Curve::Exp);
         if (!freq) return;
-        spec.freq = *freq;
-        if (twoPole == FilterSpec::Type::Bandpass) spec.type = twoPole;
+        shape.freq = *freq;
+        if (twoPole == FilterShape::Type::Bandpass) shape.type = twoPole;
     }
-    out.push_back(spec);
+    out.push_back(shape);
 }
 
 // The sound-making fields shared by plain layers and instrument voices.
@@ -333,9 +333,9 @@ void parseVoiceFields(Fields& f, Voice& v) {
             f.error("'env' must be {\"a\", \"d\", \"s\", \"r\"}");
         }
     }
-    parseFilter(f, "hp", FilterSpec::Type::Highpass1, FilterSpec::Type::Highpass2, v.filters);
-    parseFilter(f, "bp", FilterSpec::Type::Bandpass, FilterSpec::Type::Bandpass, v.filters);
-    parseFilter(f, "lp", FilterSpec::Type::Lowpass1, FilterSpec::Type::Lowpass2, v.filters);
+    parseFilter(f, "hp", FilterShape::Type::Highpass1, FilterShape::Type::Highpass2, v.filters);
+    parseFilter(f, "bp", FilterShape::Type::Bandpass, FilterShape::Type::Bandpass, v.filters);
+    parseFilter(f, "lp", FilterShape::Type::Lowpass1, FilterShape::Type::Lowpass2, v.filters);
     v.trem = parseLfo(f, "trem", 1.0f);
     v.vib = parseLfo(f, "vib", 12.0f);
 }
@@ -388,7 +388,7 @@ class Instruments {
     std::map<std::string, Instrument> parsed_;
 };
 
-EchoSpec parseEcho(Fields& parent) {
+EchoSettings parseEcho(Fields& parent) {
     const json* v = parent.get("echo");
     if (!v) return {};
     if (!v->is_object()) {
@@ -396,7 +396,7 @@ EchoSpec parseEcho(Fields& parent) {
         return {};
     }
     Fields f(*v, parent.where().empty() ? "echo" : parent.where() + ".echo", parent.report());
-    EchoSpec e;
+    EchoSettings e;
     e.delay = f.number("delay", 0.2f, 0.005f, 2.0f);
     e.feedback = f.number("feedback", 0.3f, 0.0f, 0.9f);
     e.mix = f.number("mix", 0.3f, 0.0f, 1.0f);
@@ -580,34 +580,34 @@ void renderVoice(const Voice& v, const Context& ctx, float start, float noteHz, 
                 s += oscs[k].next(hz * v.partials[k].first) * v.partials[k].second;
         }
         for (size_t k = 0; k < live.size(); ++k) {
-            const FilterSpec& spec = v.filters[k];
+            const FilterShape& shape = v.filters[k];
             Live& f = live[k];
             if (i == 0 || (f.moves && i % kControlEvery == 0)) {
-                float hz = spec.freq.at(u) * pitchScale;
-                if (spec.lfo.depth > 0.0f)
-                    hz *= std::exp2(spec.lfo.depth *
-                                    std::sin(kTwoPi * snapRate(spec.lfo.rate, ctx) * t));
-                switch (spec.type) {
-                    case FilterSpec::Type::Lowpass1:
-                    case FilterSpec::Type::Highpass1:
+                float hz = shape.freq.at(u) * pitchScale;
+                if (shape.lfo.depth > 0.0f)
+                    hz *= std::exp2(shape.lfo.depth *
+                                    std::sin(kTwoPi * snapRate(shape.lfo.rate, ctx) * t));
+                switch (shape.type) {
+                    case FilterShape::Type::Lowpass1:
+                    case FilterShape::Type::Highpass1:
                         f.one.setCutoff(hz);
                         break;
-                    case FilterSpec::Type::Lowpass2:
-                        f.two.set(Biquad::Kind::Lowpass, hz, spec.q);
+                    case FilterShape::Type::Lowpass2:
+                        f.two.set(Biquad::Kind::Lowpass, hz, shape.q);
                         break;
-                    case FilterSpec::Type::Highpass2:
-                        f.two.set(Biquad::Kind::Highpass, hz, spec.q);
+                    case FilterShape::Type::Highpass2:
+                        f.two.set(Biquad::Kind::Highpass, hz, shape.q);
                         break;
-                    case FilterSpec::Type::Bandpass:
-                        f.two.set(Biquad::Kind::Bandpass, hz, spec.q);
+                    case FilterShape::Type::Bandpass:
+                        f.two.set(Biquad::Kind::Bandpass, hz, shape.q);
                         break;
                 }
             }
-            switch (spec.type) {
-                case FilterSpec::Type::Lowpass1:
+            switch (shape.type) {
+                case FilterShape::Type::Lowpass1:
                     s = f.one.lowpass(s);
                     break;
-                case FilterSpec::Type::Highpass1:
+                case FilterShape::Type::Highpass1:
                     s = f.one.highpass(s);
                     break;
                 default:
@@ -741,7 +741,7 @@ std::optional<Clip> renderRecipe(std::string_view key, const json& recipe,
             f.dismiss();
             return std::nullopt;
         }
-        EchoSpec echo = parseEcho(f);
+        EchoSettings echo = parseEcho(f);
         float peakDb = f.number("peak_db", clip.music ? -6.0f : -3.0f, -30.0f, -1.0f);
         // The RMS cap keeps dense or steady sounds from being louder than the blips around
         // them; peak alone would let a hiss at -3 dBFS shout.
