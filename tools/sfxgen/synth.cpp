@@ -153,11 +153,6 @@ float Adsr::level(float t, float gate) const {
     return held(gate) * (1.0f - x) * (1.0f - x);
 }
 
-float expDecay(float t, float tau) {
-    if (t < 0.0f) return 0.0f;
-    return tau > 0.0f ? std::exp(-t / tau) : 0.0f;
-}
-
 void OnePole::setCutoff(float hz) {
     hz = std::clamp(hz, 1.0f, kMaxHz);
     a_ = 1.0f - std::exp(-2.0f * kPi * hz / kSampleRate);

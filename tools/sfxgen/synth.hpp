@@ -79,7 +79,6 @@ struct Adsr {
     float level(float t, float gate) const;
     float end(float gate) const { return gate + release; }
 };
-float expDecay(float t, float tau);
 
 class OnePole {
   public:
