@@ -1,0 +1,121 @@
+#include "cooking/common/cooking.hpp"
+
+#include "engine/core/object_tweens.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/particles.hpp"
+#include "engine/ui/ui.hpp"
+#include "shell/audio_manager.hpp"
+
+namespace game::cooking {
+
+using namespace eng;
+
+float moveFinger(Ref<Object>& finger, tw::Tween& tween, Vec3 from, Vec3 to, float speed) {
+    tween.kill();
+    Object* f = finger.get();
+    if (!f) return 0;
+    f->transform().setPosition(from);
+    f->setActive(true);
+    float d = Vec3::distance(from, to) / speed;
+    Ref<Object> ref(f);
+    tween = tweens::move(*f, to, d).setSnapping(false).setAutoKill(true).onKill([ref] {
+        if (Object* o = ref.get()) o->setActive(false);
+    });
+    return d;
+}
+
+Routine playerTips(Ref<Object>& finger, tw::Tween& tween, std::function<Vec3()> origin,
+                   std::function<Vec3()> target, float speed) {
+    for (;;) {
+        float d = moveFinger(finger, tween, origin(), target(), speed);
+        co_await wait(d);
+        co_await wait(2.0);
+    }
+}
+
+Routine fingerStay(Ref<Object>& finger, Vec3 pos) {
+    for (;;) {
+        Object* o = finger.get();
+        if (!o) co_return;
+        o->transform().setPosition(pos);
+        o->setActive(true);
+        co_await wait(0.4);
+        o->setActive(false);
+        co_await wait(0.2);
+        o->setActive(true);
+        co_await wait(0.4);
+        o->setActive(false);
+        co_await wait(2.0);
+    }
+}
+
+Vec3 worldOf(const Ref<Object>& o) {
+    Object* p = o.get();
+    return p ? p->transform().position() : Vec3{};
+}
+
+void doAnimation(tw::Sequence& seq, Object& tool) {
+    seq.kill();
+    seq = tw::sequence();
+    seq.append(tweens::scale(tool, {0.9f, 1.1f, 1}, 0.2f))
+        .append(tweens::scale(tool, {1.05f, 0.95f, 1}, 0.2f).setEase(tw::Ease::OutBounce))
+        .appendInterval(2.0f)
+        .setLoops(-1);
+}
+
+Vec3 pointerWorld() {
+    Vec2 m = input::mousePosition();
+    return Camera::main()->screenToWorld({m.x, m.y, 100});
+}
+
+void followPointer(Object& o) { o.transform().setPosition(pointerWorld()); }
+bool held() { return input::mouseButton(0); }
+
+void sfx(const std::string& clip) {
+    if (AudioManager::instance) AudioManager::instance->PlayShortClip(clip);
+}
+void longClip(const std::string& clip, bool loop) {
+    if (AudioManager::instance) AudioManager::instance->PlayLongClip(clip, loop);
+}
+void stopLongClip(const std::string& clip) {
+    if (AudioManager::instance) AudioManager::instance->StopLongClip(clip);
+}
+
+std::string namePrefix(const std::string& name) { return name.substr(0, name.find('_')); }
+
+void StepController::AllDone() {
+    sfx("success");
+    if (Object* p = SuccessParticle.get()) {
+        p->setActive(true);
+        for (auto* ps : p->getComponentsInChildren<ParticleSystem>()) ps->Play();
+    }
+    invoke("ShowNextSceneBtn", 2.0);
+}
+
+void StepController::ShowNextSceneBtn() {
+    if (Object* b = NextSceneBtn.get()) b->setActive(true);
+}
+
+Routine StepController::PlayerTips() {
+    return playerTips(finger, tween, [this] { return worldOf(origin); }, [this] { return worldOf(target); });
+}
+
+void StepController::StopPlayerTip(std::string tipName) {
+    stopRoutine(tipName);
+    tween.kill();
+}
+
+ENG_COMPONENT(StepController) {
+    t.field("stepObjs", &StepController::stepObjs);
+    t.field("NextSceneBtn", &StepController::NextSceneBtn);
+    t.field("SuccessParticle", &StepController::SuccessParticle);
+    t.field("finger", &StepController::finger);
+    t.field("origin", &StepController::origin);
+    t.field("target", &StepController::target);
+    t.op("AllDone", &StepController::AllDone);
+    t.op("ShowNextSceneBtn", &StepController::ShowNextSceneBtn);
+    t.op("StopPlayerTip", &StepController::StopPlayerTip);
+}
+
+}  // namespace game::cooking

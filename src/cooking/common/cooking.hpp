@@ -1,0 +1,83 @@
+#pragma once
+// What every cooking scene shares: the step controller (count, AllDone, the next-scene button),
+// the guidance finger (a gesture from an item to where it goes, or a blink over something to
+// tap), the attention wiggle of a waiting tool, dragging at depth 100 and the sound cues.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/handle.hpp"
+#include "engine/core/object.hpp"
+#include "engine/tween/tween.hpp"
+
+namespace game::cooking {
+
+// Item states every ingredient or tool shares; each declares its own stages between them.
+constexpr int kWait = 0;
+constexpr int kDone = -1;
+
+// The guidance finger: a hand sprite that glides from an item to its place. Owners keep the
+// finger object and its running move tween as their own fields ("finger", "tween").
+//
+// Kills the running gesture, puts the finger at `from` and glides it to `to` at `speed` world
+// units per second; the finger hides when it arrives or when its tween is killed early.
+// Returns the gesture's duration.
+float moveFinger(eng::Ref<eng::Object>& finger, eng::tw::Tween& tween, eng::Vec3 from, eng::Vec3 to,
+                 float speed = 20);
+// Repeats forever: a gesture between the positions read anew each pass, its duration, 2 s.
+eng::Routine playerTips(eng::Ref<eng::Object>& finger, eng::tw::Tween& tween, std::function<eng::Vec3()> origin,
+                        std::function<eng::Vec3()> target, float speed = 20);
+// Repeats forever: the finger blinks twice over `pos`, then rests 2 s.
+eng::Routine fingerStay(eng::Ref<eng::Object>& finger, eng::Vec3 pos);
+// The current world position of an object (zero when it is missing).
+eng::Vec3 worldOf(const eng::Ref<eng::Object>& o);
+
+// The attention wiggle of a waiting tool: squash, stretch with a bounce, rest, forever.
+void doAnimation(eng::tw::Sequence& seq, eng::Object& tool);
+
+// Dragging: the world point 100 units in front of the camera under the pointer.
+eng::Vec3 pointerWorld();
+void followPointer(eng::Object& o);
+bool held();
+
+// Sound cues through the audio manager (nothing when it is absent).
+void sfx(const std::string& clip);
+void longClip(const std::string& clip, bool loop);
+void stopLongClip(const std::string& clip);
+
+// The part of an object name before the first "_" ("line_3" → "line").
+std::string namePrefix(const std::string& name);
+
+// One per scene: counts finished sub-steps, arms the next, guides, and ends the scene.
+class StepController : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::Object>> stepObjs;
+    eng::Ref<eng::Object> NextSceneBtn;
+    eng::Ref<eng::Object> SuccessParticle;
+    eng::Ref<eng::Object> finger;
+    eng::Ref<eng::Object> origin, target;
+    eng::tw::Tween tween;
+
+    int count() const { return count_; }
+    // Stores first, then acts: setting the same value again repeats the actions.
+    void setCount(int v) {
+        count_ = v;
+        onCount(v);
+    }
+    // "success", the particles, and the next-scene button 2 s later.
+    void AllDone();
+    void ShowNextSceneBtn();
+    // Gesture from `origin` to `target` (their current world positions), as a routine.
+    eng::Routine PlayerTips();
+    float MoveFingerToShowHowToDo(eng::Vec3 from, eng::Vec3 to) { return moveFinger(finger, tween, from, to); }
+    virtual void StopPlayerTip(std::string tipName);
+
+protected:
+    virtual void onCount(int /*v*/) {}
+
+private:
+    int count_ = 0;
+};
+
+}  // namespace game::cooking
