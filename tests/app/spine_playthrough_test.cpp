@@ -1,0 +1,104 @@
+// The real game from its loading bar: driven through the executable like a child would.
+#include <gtest/gtest.h>
+
+#include "app/game_run.hpp"
+#include "engine_fixture.hpp"
+
+using testing_support::runGame;
+
+namespace {
+
+class SpinePlaythrough : public ::testing::Test {
+protected:
+    void SetUp() override { data = testing_support::makeTempDir("spine"); }
+    void TearDown() override { std::filesystem::remove_all(data); }
+    std::string args(double seconds) {
+        return "--headless --trace --seconds " + std::to_string(seconds) + " --data-dir " + data.string();
+    }
+    std::filesystem::path data;
+};
+
+TEST_F(SpinePlaythrough, BarThenMenuAtThreeSecondsWithMusicThenTheFoodChooser) {
+    auto r = runGame(args(5), "3.6 down @btn_play\n3.7 up @btn_play\n");
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_EQ(r.lines.front(), "0.000 scene Loading");
+    double main = r.timeOf("scene Main");
+    EXPECT_GE(main, 3.0) << r.all();
+    EXPECT_LT(main, 3.05) << r.all();
+    EXPECT_NEAR(r.timeOf("loop bgm"), main, 1e-9);
+    EXPECT_EQ(r.count("host initAds"), 1u);
+    EXPECT_TRUE(r.has("host setBannerBottom false"));
+    EXPECT_NEAR(r.timeOf("sound button_down"), 3.6, 0.02);
+    double chooser = r.timeOf("scene ChooseFoodType");
+    EXPECT_GT(chooser, 3.7) << r.all();
+    EXPECT_LT(chooser, 3.75) << r.all();
+}
+
+TEST_F(SpinePlaythrough, SwitchesPersistAcrossRestarts) {
+    // Unfold the settings, switch the sound off.
+    auto first = runGame(args(5), "3.2 down @btn_settings\n3.3 up @btn_settings\n"
+                                  "3.9 down @btn_sound\n4.0 up @btn_sound\n");
+    ASSERT_EQ(first.exitCode, 0) << first.all();
+    EXPECT_TRUE(first.has("sound button_down"));  // the press on the settings button, before
+    // A second start reads the switch back: the same presses are silent now.
+    auto second = runGame(args(5), "3.6 down @btn_play\n3.7 up @btn_play\n");
+    ASSERT_EQ(second.exitCode, 0) << second.all();
+    EXPECT_FALSE(second.has("sound button_down")) << second.all();
+    EXPECT_TRUE(second.has("loop bgm"));  // music has its own switch
+    EXPECT_TRUE(second.has("scene ChooseFoodType"));
+}
+
+TEST_F(SpinePlaythrough, EscapeReturnsFromTheChooserAndLeavesFromTheMenu) {
+    auto r = runGame(args(10),
+                     "3.6 down @btn_play\n3.7 up @btn_play\n"
+                     "4.5 key escape\n"
+                     "5.5 key escape\n");
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_GT(r.timeOf("scene ChooseFoodType"), 3.7);
+    double back = -1;
+    for (auto& l : r.lines)
+        if (l.find("scene Main") != std::string::npos) back = std::stod(l);
+    EXPECT_NEAR(back, 4.5, 0.05) << r.all();
+    EXPECT_NEAR(r.timeOf("host esc"), 5.5, 0.02);
+    EXPECT_LT(std::stod(r.lines.back()), 5.6) << "the game ends on the host's exit";
+}
+
+TEST_F(SpinePlaythrough, ABadScriptLineAndAMissingNameStopTheRun) {
+    auto bad = runGame(args(2), "0.1 down 10 10\nnonsense\n");
+    EXPECT_EQ(bad.exitCode, 3);
+    EXPECT_NE(bad.err.find("line 2"), std::string::npos) << bad.err;
+    auto missing = runGame(args(2), "0.5 down @nobody\n");
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_NE(missing.err.find("line 1: no active object \"nobody\""), std::string::npos) << missing.err;
+}
+
+TEST(GameCommandLine, UnknownOptionsAreRefusedWithTheUsage) {
+    auto r = runGame("--frobnicate");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("usage: snackshack"), std::string::npos);
+    auto help = runGame("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.has("--screenshot-every"));
+}
+
+TEST(DemoScene, DragSnapsThePotatoAndTheScreenshotIsWritten) {
+    auto dir = testing_support::makeTempDir("demo-shots");
+    auto data = testing_support::makeTempDir("demo-data");
+    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/demo.script");
+    std::stringstream script;
+    script << in.rdbuf();
+    auto r = runGame("--headless --trace --scene Demo --seconds 4 --data-dir " + data.string() +
+                         " --screenshot-at 1.5 " + dir.string(),
+                     script.str());
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_TRUE(r.has("sound success")) << r.all();
+    EXPECT_TRUE(r.has("log demo: the potato is on the plate"));
+    EXPECT_TRUE(r.has("sound pop"));
+    auto shot = dir / "shot-0001.500.png";
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    EXPECT_GT(std::filesystem::file_size(shot), 10000u);
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(data);
+}
+
+}  // namespace
