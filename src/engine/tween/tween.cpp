@@ -34,6 +34,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kChunkBits = 10;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr int64_t kMaxPasses = 1000;  // sequence passes played in full by one step
 
 enum class Kind : uint8_t { Float, Acc, Func, Seq, Call };
 enum class State : uint8_t { Free, Playing, Complete, Dead };
@@ -380,12 +381,14 @@ PassPos locate(double local, double len, int loops) {
     if (local < 0) local = 0;
     if (len <= kEps) return {loops > 0 ? loops - 1 : 0, len, true};
     if (loops > 0 && local >= len * loops - kEps) return {loops - 1, len, true};
-    const double k = std::floor((local + kEps) / len);
+    if (local < len - kEps) return {0, local, false};  // first pass: no division
+    // Capped so absurd times stay in range; precision is long gone there anyway.
+    const double k = std::min(std::floor((local + kEps) / len), 9.0e15);
     return {static_cast<int64_t>(k), std::clamp(local - k * len, 0.0, len), false};
 }
 
 float progress(const Rec& r, const PassPos& pp) {
-    const float frac = pp.done ? 1.0f : static_cast<float>(pp.tau / r.duration);
+    const float frac = pp.done ? 1.0f : static_cast<float>(pp.tau) * r.invDuration;
     switch (r.loopType) {
         case LoopType::Restart:
             break;
@@ -421,13 +424,15 @@ void writeProgress(Rec& r, Cold& c, float p) {
         for (int i = 0; i < n; ++i) {
             // What rounding to float (or to integers when snapping) dropped is added next time,
             // so the increments still sum to the whole change.
-            const double x = v[i] + changeAt(r, i) * dp + c.carry[i];
+            const float change = i ? c.changeMore[i - 1] : r.change0;
+            const double x = v[i] + change * dp + c.carry[i];
             v[i] = snap ? static_cast<float>(std::round(x)) : static_cast<float>(x);
             c.carry[i] = x - v[i];
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            const float x = startAt(r, i) + changeAt(r, i) * p;
+            const float x =
+                i ? c.startMore[i - 1] + c.changeMore[i - 1] * p : r.start0 + r.change0 * p;
             v[i] = snap ? std::round(x) : x;
         }
     }
@@ -460,7 +465,8 @@ bool gotoSimple(Rec& r, double pos, bool fire, bool force = false) {
         if (!(r.flags & kStarted)) startTween(r, c);
         const PassPos pp = locate(local, r.duration, r.loops);
         p = progress(r, pp);
-        c.completed = pp.done ? std::max(r.loops, 1) : static_cast<int32_t>(pp.k);
+        c.completed = pp.done ? std::max(r.loops, 1)
+                              : static_cast<int32_t>(std::min<int64_t>(pp.k, INT32_MAX));
     }
     writeProgress(r, c, p);
     if (fire && (r.flags & kHasUpdate)) {
@@ -564,19 +570,25 @@ void shiftChildren(Rec& s, float sign) {
     }
 }
 
-// The playhead crosses from pass k-1 into pass k (forward) or back from k into k-1.
-bool turnPass(Rec& s, int64_t k, bool forward) {
+// Moves the playhead from pass `from` to pass `to` without playing the passes between. Forward:
+// children are at the end of `from` and go to the start of `to`; backward: from the start of
+// `from` to the end of `to`.
+bool jumpPasses(Rec& s, int64_t from, int64_t to) {
     const uint32_t gen = s.gen;
+    const bool forward = to > from;
+    const double len = cold(s).seqDur;
     switch (s.loopType) {
-        case LoopType::Yoyo:
-            return true;
         case LoopType::Restart:
-            return forward ? playPass(s, k, cold(s).seqDur, kBefore, false)
-                           : playPass(s, k - 1, kBefore, cold(s).seqDur, false);
+            return forward ? playPass(s, to, len, kBefore, false)
+                           : playPass(s, to, kBefore, len, false);
+        case LoopType::Yoyo:
+            // Next to each other, the end of one pass is the start of the other.
+            if (from - to == 1 || to - from == 1) return true;
+            return playPass(s, forward ? to - 1 : to, kBefore, len, false);
         case LoopType::Incremental:
             break;
     }
-    shiftChildren(s, forward ? 1.0f : -1.0f);
+    shiftChildren(s, static_cast<float>(to - from));
     // Nested sequences replay from their own start each pass.
     Pool& p = pool();
     for (uint32_t i = cold(s).first; i != kNone;) {
@@ -617,21 +629,19 @@ bool gotoSeq(Rec& s, double pos, bool fire) {
         c.curK = k;
         c.curTau = end;
         if (k == toK) break;
-        if (forward) {
-            ++k;
-            c.completed = static_cast<int32_t>(k);
-            if (!turnPass(s, k, true)) return false;
-            tau = kBefore;
-        } else {
-            if (!turnPass(s, k, false)) return false;
-            --k;
-            c.completed = static_cast<int32_t>(k);
-            tau = len;
-        }
+        // A huge step (a hitch, a wild time scale) plays at most kMaxPasses passes; the rest are
+        // jumped over without their callbacks.
+        const int64_t next =
+            forward ? (toK - k > kMaxPasses ? toK : k + 1) : (k - toK > kMaxPasses ? toK : k - 1);
+        if (!jumpPasses(s, k, next)) return false;
+        k = next;
+        c.completed = static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX));
+        tau = forward ? kBefore : len;
         c.curK = k;
         c.curTau = tau;
     }
-    c.completed = done ? std::max(s.loops, 1) : static_cast<int32_t>(toK);
+    c.completed =
+        done ? std::max(s.loops, 1) : static_cast<int32_t>(std::min<int64_t>(toK, INT32_MAX));
     if (fire && (s.flags & kHasUpdate)) {
         invoke(s, &Cold::onUpdate, kReplUpdate);
         return valid(s, gen);

@@ -358,6 +358,25 @@ TEST_F(SequenceTest, NestedSequencePlaysBackwardsInsideAYoyo) {
     EXPECT_FALSE(outer.isActive());
 }
 
+// A long hitch must not stall the frame playing millions of tiny passes one by one.
+TEST_F(SequenceTest, AHugeStepJumpsOverPassesButEndsWhereItShould) {
+    float x = 0, y = 0;
+    int calls = 0;
+    tw::Sequence inc = tw::sequence();
+    inc.append(lin(&x, 1, 0.001f)).setLoops(-1, LoopType::Incremental);
+    tw::Sequence yoyo = tw::sequence();
+    yoyo.append(lin(&y, 1, 0.001f)).appendCallback([&] { ++calls; }).setLoops(2001, LoopType::Yoyo);
+    creationFrame();
+    tw::update(3.0000005f);
+    EXPECT_NEAR(x, 3000.0f, 0.1f);
+    EXPECT_EQ(y, 1.0f) << "2001 yoyo passes end forward";
+    EXPECT_FALSE(yoyo.isActive());
+    EXPECT_GT(calls, 0);
+    EXPECT_LT(calls, 2001);
+    inc.restart();
+    EXPECT_EQ(x, 0.0f);
+}
+
 TEST_F(SequenceTest, RefusesChildrenItCannotTake) {
     eng::log::Capture log;
     float a = 0, b = 0, e = 0;
