@@ -13,12 +13,14 @@
 // advancing in the next one.
 //
 // Sequences: children are placed on the sequence's timeline and driven by its playhead (their own
-// time scale and auto-kill are not used; a child looping forever plays once). Callbacks placed in
-// a sequence run once per pass when the playhead reaches them, a callback at 0 at the start of
-// every pass; a yoyo pass meets them in reverse order. With Incremental loops every pass starts
-// where the previous one left each target: an absolute child's start and end move by the net
-// change of its target over a pass (its own change when it is alone on that target), relative
-// children simply keep adding; nested sequences replay from their own start each pass.
+// time scale and auto-kill are not used, nor is a sequence's ease; a child looping forever plays
+// once). Callbacks placed in a sequence run once per pass when the playhead reaches them, a
+// callback at 0 at the start of every pass; a yoyo pass meets them in reverse order. With
+// Incremental loops every pass starts where the previous one left each target: an absolute
+// child's start and end move by the net change of its target over a pass (its own change when it
+// is alone on that target), relative children simply keep adding; nested sequences replay from
+// their own start each pass. One step plays at most 1000 passes of a sequence; the rest of a huge
+// step is jumped over without their callbacks.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
