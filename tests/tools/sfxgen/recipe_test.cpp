@@ -20,7 +20,7 @@ std::string joined(const eng::log::Capture& c) {
     return all;
 }
 
-TEST(Recipe, BlipIsScaledToItsPeak) {
+TEST(SfxRecipe, BlipIsScaledToItsPeak) {
     eng::log::Capture capture;
     auto clip = renderRecipe("blip", json::parse(R"({"length": 0.2,
         "layers": [{"wave": "sine", "freq": 440, "env": {"a": 0.002, "d": 0.05}}]})"));
@@ -31,7 +31,7 @@ TEST(Recipe, BlipIsScaledToItsPeak) {
     EXPECT_FALSE(clip->loop);
 }
 
-TEST(Recipe, SteadySoundIsHeldToTheLoudnessCap) {
+TEST(SfxRecipe, SteadySoundIsHeldToTheLoudnessCap) {
     auto tone = renderRecipe("tone", json::parse(R"({"length": 0.5,
         "layers": [{"wave": "sine", "freq": 440}]})"));
     ASSERT_TRUE(tone);
@@ -44,7 +44,7 @@ TEST(Recipe, SteadySoundIsHeldToTheLoudnessCap) {
     EXPECT_NEAR(gainToDb(rms(quieter->samples)), -20.0f, 0.1f);
 }
 
-TEST(Recipe, RendersTheSameSamplesEveryTime) {
+TEST(SfxRecipe, RendersTheSameSamplesEveryTime) {
     // Builds must be reproducible: noise and random repeats come from fixed seeds.
     json r = json::parse(R"({"length": 0.5, "layers": [
         {"wave": "white", "bp": 2000, "dur": 0.002, "repeat": {"count": 20, "every": 0.02,
@@ -59,7 +59,7 @@ TEST(Recipe, RendersTheSameSamplesEveryTime) {
     EXPECT_NE(a->samples, c->samples);
 }
 
-TEST(Recipe, InstrumentsComeFromTheClipOrTheSharedSet) {
+TEST(SfxRecipe, InstrumentsComeFromTheClipOrTheSharedSet) {
     json shared = json::parse(R"({"beep": {"wave": "square", "env": {"a": 0.001, "d": 0.05}}})");
     json r = json::parse(R"({"length": 0.5,
         "instruments": {"local": {"wave": "triangle"}},
@@ -72,7 +72,7 @@ TEST(Recipe, InstrumentsComeFromTheClipOrTheSharedSet) {
     EXPECT_FALSE(clip->music) << "a one-shot with notes is a jingle, not background music";
 }
 
-TEST(Recipe, MusicLoopCarriesRingingNotesRoundToTheStart) {
+TEST(SfxRecipe, MusicLoopCarriesRingingNotesRoundToTheStart) {
     // Nothing starts on beat one, but the last note's release rings past the loop point: played
     // round, that tail belongs at the start. Cutting it off instead would click every pass.
     auto clip = renderRecipe("ring", json::parse(R"({"loop": true,
@@ -92,11 +92,11 @@ struct BadRecipe {
     bool renders;
 };
 
-class RecipeFaults : public ::testing::TestWithParam<BadRecipe> {};
+class SfxRecipeFaults : public ::testing::TestWithParam<BadRecipe> {};
 
 // Each mistake costs one log line naming the clip; only a recipe with nothing left to play is
 // dropped.
-TEST_P(RecipeFaults, AreLoggedOnceAndFallBack) {
+TEST_P(SfxRecipeFaults, AreLoggedOnceAndFallBack) {
     const auto& c = GetParam();
     eng::log::Capture capture;
     auto clip = renderRecipe("broken", json::parse(c.recipe));
@@ -111,7 +111,7 @@ TEST_P(RecipeFaults, AreLoggedOnceAndFallBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Mistakes, RecipeFaults,
+    Mistakes, SfxRecipeFaults,
     ::testing::Values(
         BadRecipe{"unknown_wave", R"({"length": 0.2, "layers": [{"wave": "sinus", "freq": 300}]})",
                   "unknown wave 'sinus'", true},
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecipe{"not_an_object", R"([1, 2])", "must be a JSON object", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(RecipeBook, UnreadableRecipeIsReportedNotThrown) {
+TEST(SfxRecipeBook, UnreadableRecipeIsReportedNotThrown) {
     RecipeBook book("/nonexistent/recipes");
     eng::log::Capture capture;
     EXPECT_TRUE(book.keys().empty());
@@ -181,7 +181,7 @@ const RecipeBook& book() {
     return b;
 }
 
-TEST(Clips, RecipesFolderHoldsExactlyTheClipsTheGameUses) {
+TEST(SfxClips, RecipesFolderHoldsExactlyTheClipsTheGameUses) {
     std::vector<std::string> expected;
     for (const auto& c : kClips) expected.emplace_back(c.key);
     std::sort(expected.begin(), expected.end());
@@ -192,9 +192,9 @@ float rmsDb(std::span<const float> s) {
     return gainToDb(rms(s));
 }
 
-class ClipTest : public ::testing::TestWithParam<ClipCase> {};
+class SfxClip : public ::testing::TestWithParam<ClipCase> {};
 
-TEST_P(ClipTest, IsCleanSizedAndFreeOfClicks) {
+TEST_P(SfxClip, IsCleanSizedAndFreeOfClicks) {
     const ClipCase& c = GetParam();
     eng::log::Capture capture;
     auto clip = book().render(c.key);
@@ -237,7 +237,7 @@ TEST_P(ClipTest, IsCleanSizedAndFreeOfClicks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, ClipTest, ::testing::ValuesIn(kClips),
+INSTANTIATE_TEST_SUITE_P(Every, SfxClip, ::testing::ValuesIn(kClips),
                          [](const auto& p) { return std::string(p.param.key); });
 
 }  // namespace

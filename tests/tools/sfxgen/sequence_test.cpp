@@ -13,14 +13,14 @@ struct PitchCase {
     std::optional<float> midi;
 };
 
-class PitchTest : public ::testing::TestWithParam<PitchCase> {};
+class SfxPitch : public ::testing::TestWithParam<PitchCase> {};
 
-TEST_P(PitchTest, NameGivesMidiNumber) {
+TEST_P(SfxPitch, NameGivesMidiNumber) {
     EXPECT_EQ(parsePitch(GetParam().name), GetParam().midi);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, PitchTest,
+    Names, SfxPitch,
     ::testing::Values(PitchCase{"C4", 60}, PitchCase{"A4", 69}, PitchCase{"C#4", 61},
                       PitchCase{"Db4", 61}, PitchCase{"B3", 59}, PitchCase{"F#5", 78},
                       PitchCase{"Bb2", 46}, PitchCase{"C-1", 0}, PitchCase{"G9", 127},
@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PitchCase{"C#", std::nullopt}, PitchCase{"C4x", std::nullopt},
                       PitchCase{"G#9", std::nullopt}));
 
-TEST(Notes, EachNoteStartsWhereThePreviousEnded) {
+TEST(SfxNotes, EachNoteStartsWhereThePreviousEnded) {
     NoteList list = parseNotes("C4/1 E4/0.5 r/0.5 | G4", 2.0);
     ASSERT_EQ(list.notes.size(), 3u);
     EXPECT_TRUE(list.errors.empty());
@@ -40,7 +40,7 @@ TEST(Notes, EachNoteStartsWhereThePreviousEnded) {
     EXPECT_DOUBLE_EQ(list.beats, 4.0);
 }
 
-TEST(Notes, ChordMembersShareStartLengthAndVolume) {
+TEST(SfxNotes, ChordMembersShareStartLengthAndVolume) {
     NoteList list = parseNotes("C4+E4+G4/2*0.5 A4");
     ASSERT_EQ(list.notes.size(), 4u);
     for (int i = 0; i < 3; ++i) {
@@ -53,7 +53,7 @@ TEST(Notes, ChordMembersShareStartLengthAndVolume) {
     EXPECT_FLOAT_EQ(list.notes[3].volume, 1.0f);
 }
 
-TEST(Notes, BadTokensAreReportedAndStillTakeTheirTime) {
+TEST(SfxNotes, BadTokensAreReportedAndStillTakeTheirTime) {
     // A dropped token must not pull the rest of the tune early.
     NoteList list = parseNotes("C4/1 X9/1 E4/1 G4/abc C4+Q/1 D4*9");
     EXPECT_EQ(list.errors.size(), 4u);
@@ -62,7 +62,7 @@ TEST(Notes, BadTokensAreReportedAndStillTakeTheirTime) {
     EXPECT_DOUBLE_EQ(list.beats, 6.0);
 }
 
-TEST(Pattern, HitsSoftHitsAndRests) {
+TEST(SfxPattern, HitsSoftHitsAndRests) {
     NoteList list = parsePattern("x.o. x...", 0.25, 42.0f);
     ASSERT_EQ(list.notes.size(), 3u);
     EXPECT_DOUBLE_EQ(list.notes[1].start, 0.5);
@@ -77,7 +77,7 @@ TEST(Pattern, HitsSoftHitsAndRests) {
     EXPECT_DOUBLE_EQ(bad.notes[1].start, 2.0);
 }
 
-TEST(Pattern, RestrikesEachChordWithinItsOwnSpan) {
+TEST(SfxPattern, RestrikesEachChordWithinItsOwnSpan) {
     NoteList chords = parseNotes("C4+E4/2*0.8 G4/1");
     NoteList struck = applyPattern(chords.notes, ".x", 0.5);
     ASSERT_EQ(struck.notes.size(), 5u);  // C4 and E4 twice, G4 once

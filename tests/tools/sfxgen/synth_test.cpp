@@ -53,9 +53,9 @@ struct WaveCase {
     bool startsAtZero;  // a pulse has no zero level to start on; its attack covers that
 };
 
-class OscillatorTest : public ::testing::TestWithParam<WaveCase> {};
+class SfxOscillator : public ::testing::TestWithParam<WaveCase> {};
 
-TEST_P(OscillatorTest, HoldsItsPitchStartsAtZeroAndHasNoOffset) {
+TEST_P(SfxOscillator, HoldsItsPitchStartsAtZeroAndHasNoOffset) {
     Oscillator osc(GetParam().wave, GetParam().duty);
     Buffer b(kSampleRate);
     for (float& s : b) s = osc.next(441.0f);
@@ -68,7 +68,7 @@ TEST_P(OscillatorTest, HoldsItsPitchStartsAtZeroAndHasNoOffset) {
     EXPECT_LT(peak(b), 1.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waves, OscillatorTest,
+INSTANTIATE_TEST_SUITE_P(Waves, SfxOscillator,
                          ::testing::Values(WaveCase{"sine", Wave::Sine, 0.5f, true},
                                            WaveCase{"square", Wave::Square, 0.5f, true},
                                            WaveCase{"pulse", Wave::Square, 0.25f, false},
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Waves, OscillatorTest,
                                            WaveCase{"saw", Wave::Saw, 0.5f, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Ramp, ExpMovesByRatiosLinearBySteps) {
+TEST(SfxRamp, ExpMovesByRatiosLinearBySteps) {
     Ramp e{100.0f, 400.0f, Curve::Exp};
     Ramp l{100.0f, 400.0f, Curve::Linear};
     EXPECT_NEAR(e.at(0.5f), 200.0f, 1e-3f);
@@ -88,7 +88,7 @@ TEST(Ramp, ExpMovesByRatiosLinearBySteps) {
     EXPECT_FLOAT_EQ(z.at(0.5f), 0.5f);
 }
 
-TEST(Noise, RedderColoursCarryMoreOfTheirEnergyLow) {
+TEST(SfxNoise, RedderColoursCarryMoreOfTheirEnergyLow) {
     auto lowShare = [](NoiseColor c) {
         Buffer b = noise(kSampleRate, 7, c);
         OnePole lp;
@@ -106,13 +106,13 @@ TEST(Noise, RedderColoursCarryMoreOfTheirEnergyLow) {
     EXPECT_GT(brown, 0.8f);
 }
 
-TEST(Noise, SeedDecidesTheSequence) {
+TEST(SfxNoise, SeedDecidesTheSequence) {
     EXPECT_EQ(noise(1000, 5), noise(1000, 5));
     EXPECT_NE(noise(1000, 5), noise(1000, 6));
     EXPECT_NEAR(mean(noise(kSampleRate, 3)), 0.0, 0.01);
 }
 
-TEST(Adsr, WalksThroughItsStages) {
+TEST(SfxAdsr, WalksThroughItsStages) {
     Adsr env{0.01f, 0.1f, 0.5f, 0.2f};
     const float gate = 1.0f;
     EXPECT_FLOAT_EQ(env.level(0.0f, gate), 0.0f);
@@ -130,10 +130,10 @@ struct EnvCase {
     float gate;
 };
 
-class AdsrSmoothness : public ::testing::TestWithParam<EnvCase> {};
+class SfxAdsrSmoothness : public ::testing::TestWithParam<EnvCase> {};
 
 // Any jump in the envelope is a click in every sound that uses it.
-TEST_P(AdsrSmoothness, NeverJumps) {
+TEST_P(SfxAdsrSmoothness, NeverJumps) {
     const auto& c = GetParam();
     Buffer levels;
     for (size_t i = 0; i <= samplesFor(c.env.end(c.gate) + 0.01f); ++i)
@@ -143,7 +143,7 @@ TEST_P(AdsrSmoothness, NeverJumps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Envelopes, AdsrSmoothness,
+    Envelopes, SfxAdsrSmoothness,
     ::testing::Values(EnvCase{"defaults", Adsr{}, 0.2f},
                       EnvCase{"struck", Adsr{0.002f, 0.3f, 0.0f, 0.05f}, 0.5f},
                       EnvCase{"released_during_attack", Adsr{0.02f, 0.1f, 0.5f, 0.05f}, 0.005f},
@@ -169,9 +169,9 @@ float gainAt(const FilterCase& c, float hz) {
     return rms(std::span(out).subspan(half)) / rms(std::span(in).subspan(half));
 }
 
-class FilterTest : public ::testing::TestWithParam<FilterCase> {};
+class SfxFilter : public ::testing::TestWithParam<FilterCase> {};
 
-TEST_P(FilterTest, PassesItsBandAndStopsTheRest) {
+TEST_P(SfxFilter, PassesItsBandAndStopsTheRest) {
     const auto& c = GetParam();
     EXPECT_GT(gainAt(c, c.passHz), c.passMin);
     EXPECT_LT(gainAt(c, c.passHz), 1.05f);
@@ -191,7 +191,7 @@ Filter biquad(Biquad::Kind kind, float q) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Filters, FilterTest,
+    Filters, SfxFilter,
     ::testing::Values(
         FilterCase{"one_pole_low", [] { return onePole(false); }, 100, 0.95f, 10000, 0.15f},
         FilterCase{"one_pole_high", [] { return onePole(true); }, 10000, 0.9f, 100, 0.15f},
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                    4000, 0.1f}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Echo, RepeatsAnImpulseQuieterEachTime) {
+TEST(SfxEcho, RepeatsAnImpulseQuieterEachTime) {
     Buffer b(samplesFor(0.5), 0.0f);
     b[0] = 1.0f;
     applyEcho(b, 0.1f, 0.5f, 0.8f, 20000.0f);
@@ -222,7 +222,7 @@ TEST(Echo, RepeatsAnImpulseQuieterEachTime) {
     EXPECT_NEAR(around(3 * d), 0.2f, 0.02f);
 }
 
-TEST(Mix, AddsAtAnOffsetAndStopsAtTheEnd) {
+TEST(SfxMix, AddsAtAnOffsetAndStopsAtTheEnd) {
     Buffer dst(4, 1.0f);
     Buffer src = {1.0f, 2.0f, 3.0f};
     mixInto(dst, src, 2, 0.5f);
@@ -231,7 +231,7 @@ TEST(Mix, AddsAtAnOffsetAndStopsAtTheEnd) {
     EXPECT_EQ(dst.size(), 4u);
 }
 
-TEST(Fades, EdgesLandOnZeroAndTheMiddleIsUntouched) {
+TEST(SfxFades, EdgesLandOnZeroAndTheMiddleIsUntouched) {
     Buffer b(1000, 0.5f);
     fadeIn(b, 0.002f);
     fadeOut(b, 0.005f);
@@ -244,7 +244,7 @@ TEST(Fades, EdgesLandOnZeroAndTheMiddleIsUntouched) {
     EXPECT_FLOAT_EQ(tiny.back(), 0.0f);
 }
 
-TEST(Normalize, HitsThePeakUnlessThatWouldBeTooLoud) {
+TEST(SfxNormalize, HitsThePeakUnlessThatWouldBeTooLoud) {
     Buffer tone = sine(440.0f, 10000, 0.2f);
     normalize(tone, -3.0f, -3.0f);
     EXPECT_NEAR(gainToDb(peak(tone)), -3.0f, 0.01f);
@@ -259,7 +259,7 @@ TEST(Normalize, HitsThePeakUnlessThatWouldBeTooLoud) {
     EXPECT_FLOAT_EQ(peak(silence), 0.0f);
 }
 
-TEST(Loop, CrossfadeMakesTheEndFlowIntoTheStart) {
+TEST(SfxLoop, CrossfadeMakesTheEndFlowIntoTheStart) {
     // 441.3 Hz does not fit the loop a whole number of times: cut plainly, the join jumps.
     const size_t loop = 10000;
     Buffer b = sine(441.3f, loop + 2000, 0.5f);
@@ -269,7 +269,7 @@ TEST(Loop, CrossfadeMakesTheEndFlowIntoTheStart) {
     EXPECT_LE(std::abs(b[0] - b[loop - 1]), maxStep(b));
 }
 
-TEST(Loop, CrossfadeKeepsNoiseAtAnEvenLevel) {
+TEST(SfxLoop, CrossfadeKeepsNoiseAtAnEvenLevel) {
     // Equal-power: a plain linear fade would dip by 3 dB mid-way for uncorrelated sound.
     const size_t loop = kSampleRate;
     const size_t x = samplesFor(0.25);
@@ -280,7 +280,7 @@ TEST(Loop, CrossfadeKeepsNoiseAtAnEvenLevel) {
     EXPECT_NEAR(gainToDb(blend / plain), 0.0f, 1.0f);
 }
 
-TEST(Loop, FoldAddsWhatRangPastTheEndOntoTheStart) {
+TEST(SfxLoop, FoldAddsWhatRangPastTheEndOntoTheStart) {
     Buffer b(250, 0.0f);
     b[10] = 0.5f;
     b[120] = 1.0f;  // one pass late
@@ -292,7 +292,7 @@ TEST(Loop, FoldAddsWhatRangPastTheEndOntoTheStart) {
     EXPECT_FLOAT_EQ(b[30], 2.0f);
 }
 
-TEST(Loop, RotationKeepsTheCycleAndStartsOnAQuietCrossing) {
+TEST(SfxLoop, RotationKeepsTheCycleAndStartsOnAQuietCrossing) {
     // Filtered like the game's textures; raw white noise has no quiet crossings to find.
     Buffer b = noise(20000, 4);
     OnePole lp;

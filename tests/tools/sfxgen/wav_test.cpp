@@ -29,7 +29,7 @@ std::string tag(const std::vector<uint8_t>& b, size_t at) {
 const Buffer kSamples = {
     0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()};
 
-TEST(Wav, HeaderDescribesMono16BitPcm) {
+TEST(SfxWav, HeaderDescribesMono16BitPcm) {
     std::vector<uint8_t> b = encodeWav(kSamples);
     const uint32_t data = static_cast<uint32_t>(kSamples.size() * 2);
     ASSERT_EQ(b.size(), 44u + data);
@@ -48,7 +48,7 @@ TEST(Wav, HeaderDescribesMono16BitPcm) {
     EXPECT_EQ(le32(b, 40), data);
 }
 
-TEST(Wav, RoundTripThroughAFileKeepsEverySample) {
+TEST(SfxWav, RoundTripThroughAFileKeepsEverySample) {
     auto path = std::filesystem::temp_directory_path() /
                 ("sfxgen_wav_test_" + std::to_string(::getpid()) + ".wav");
     ASSERT_TRUE(writeWav(path, kSamples));
@@ -68,7 +68,7 @@ TEST(Wav, RoundTripThroughAFileKeepsEverySample) {
     EXPECT_EQ(wav->samples[6], 0) << "NaN becomes silence";
 }
 
-TEST(Wav, SkipsChunksItDoesNotKnowIncludingOddSizedOnes) {
+TEST(SfxWav, SkipsChunksItDoesNotKnowIncludingOddSizedOnes) {
     std::vector<uint8_t> b = encodeWav(kSamples);
     // LIST chunk of 3 bytes plus its pad byte, between fmt and data.
     std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
@@ -84,9 +84,9 @@ struct BadCase {
     std::function<void(std::vector<uint8_t>&)> spoil;
 };
 
-class WavRejects : public ::testing::TestWithParam<BadCase> {};
+class SfxWavRejects : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(WavRejects, WithOneLogLine) {
+TEST_P(SfxWavRejects, WithOneLogLine) {
     std::vector<uint8_t> b = encodeWav(kSamples);
     GetParam().spoil(b);
     eng::log::Capture capture;
@@ -95,7 +95,7 @@ TEST_P(WavRejects, WithOneLogLine) {
     EXPECT_TRUE(capture.contains("wav: "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WavRejects,
+INSTANTIATE_TEST_SUITE_P(Files, SfxWavRejects,
                          ::testing::Values(BadCase{"empty", [](auto& b) { b.clear(); }},
                                            BadCase{"not_wave", [](auto& b) { b[11] = 'X'; }},
                                            BadCase{"truncated_data",
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WavRejects,
                                            BadCase{"no_data", [](auto& b) { b.resize(36); }}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Wav, MissingFileIsReportedNotThrown) {
+TEST(SfxWav, MissingFileIsReportedNotThrown) {
     eng::log::Capture capture;
     EXPECT_FALSE(readWav("/nonexistent/dir/clip.wav"));
     EXPECT_TRUE(capture.contains("cannot open"));
