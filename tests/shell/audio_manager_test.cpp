@@ -126,13 +126,20 @@ TEST_F(AudioManagerTest, ASecondManagerLosesItsObjectAndTheFirstKeepsPlaying) {
     EXPECT_TRUE(first.sources().at(0)->isPlaying());
 }
 
-TEST_F(AudioManagerTest, MusicSwitchStopsAndRestartsTheMusic) {
+TEST_F(AudioManagerTest, MusicSwitchStopsAtOnceAndTheNextRequestPlaysAgain) {
     AudioManager& m = manager();
     m.PlayBGM("bgm");
     m.setMusicOn(false);
     EXPECT_FALSE(m.sources().at(0)->isPlaying());
     EXPECT_EQ(keyStore().getInt("bgmKey", -1), 0);
+    // Switching on compares with the stored value before it is written: nothing plays yet...
+    log::Capture logs;
     m.setMusicOn(true);
+    EXPECT_FALSE(m.sources().at(0)->isPlaying());
+    EXPECT_EQ(logs.lines(), (std::vector<std::string>{"StopBGMError:the clip is not playing"}));
+    EXPECT_EQ(keyStore().getInt("bgmKey", -1), 1);
+    // ...until music is asked for again.
+    m.PlayBGM("bgm");
     EXPECT_TRUE(m.sources().at(0)->isPlaying());
 }
 

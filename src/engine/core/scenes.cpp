@@ -106,8 +106,11 @@ void activatePending() {
         return;
     }
     if (auto op = s.async) {
-        if (!op->read_ && op->doc_.valid() &&
-            op->doc_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        // Once the switch is allowed it happens in this frame: finish the read if the worker
+        // has not (a file read; exact-stepped runs go faster than the clock and must not race it).
+        bool ready = op->doc_.valid() && (op->allowSceneActivation ||
+                                          op->doc_.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        if (!op->read_ && ready) {
             op->parsed_ = op->doc_.get();
             op->read_ = true;
         }
