@@ -23,7 +23,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 void putTag(std::vector<uint8_t>& out, const char (&tag)[5]) {
-    out.insert(out.end(), tag, tag + 4);
+    // Byte by byte: g++ 12 at -O3 misreads a range insert into an empty reserved vector.
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 uint32_t get16(std::span<const uint8_t> b, size_t at) {
