@@ -22,7 +22,7 @@ AudioSource::~AudioSource() {
 }
 
 void AudioSource::setClip(const AudioClip* c) {
-    if (c == clip()) return;
+    if (c && c == clip()) return;
     if (Device* d = current()) d->stop(voice_);
     voice_ = {};
     clip_ = c;
