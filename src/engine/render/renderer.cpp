@@ -1,0 +1,700 @@
+#include "engine/render/renderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
+#include "engine/render/geometry.hpp"
+#include "engine/render/platform.hpp"
+#include "engine/render/sprites.hpp"
+#include "engine/render/text_cache.hpp"
+#include "engine/resources/resources.hpp"
+#include "engine/ui/particles.hpp"
+#include "engine/ui/screen.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace eng::render {
+
+namespace {
+
+constexpr float kBucketBase = 1.25f;
+constexpr int kMinBucket = -20;
+constexpr float kMaxTexturePx = 2048;
+constexpr size_t kLevelsPerSprite = 3;
+constexpr std::uint64_t kSweepEvery = 256;
+constexpr std::uint64_t kMaxAge = 600;  // passes a texture may go unused before it is freed
+const SDL_Color kPlaceholder{255, 115, 215, 255};
+
+// Local units → target pixels, y down.
+struct Map {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
+    float scaleX() const { return std::sqrt(a * a + b * b); }
+    float scaleY() const { return std::sqrt(c * c + d * d); }
+};
+
+struct View {
+    int tw = 0, th = 0;
+    float camX = 0, camY = 0, viewW = 1, viewH = 1;
+    float overlayX = 1, overlayY = 1;  // target pixels per screen pixel
+    bool overlays = true;
+};
+
+Map compose(const View& v, bool overlay, const Affine& w) {
+    float pa, pd, ptx, pty;
+    if (overlay) {
+        pa = v.overlayX;
+        pd = -v.overlayY;
+        ptx = 0;
+        pty = static_cast<float>(v.th);
+    } else {
+        pa = static_cast<float>(v.tw) / v.viewW;
+        pd = -static_cast<float>(v.th) / v.viewH;
+        ptx = static_cast<float>(v.tw) * 0.5f - v.camX * pa;
+        pty = static_cast<float>(v.th) * 0.5f - v.camY * pd;
+    }
+    return {pa * w.a, pd * w.b, pa * w.c, pd * w.d, pa * w.tx + ptx, pd * w.ty + pty};
+}
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+SDL_Color toSdl(const Color& c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+int bucketFor(float scale) {
+    if (!(scale > 0)) return kMinBucket;
+    int k = static_cast<int>(std::ceil(std::log(scale) / std::log(kBucketBase) - 1e-4f));
+    return std::max(k, kMinBucket);
+}
+
+// Logs a bad enumeration value once per value.
+void logOnce(const std::string& what) {
+    static std::set<std::string> seen;
+    if (seen.insert(what).second) log::write(what);
+}
+
+ImageType imageType(const Image& img) {
+    if (img.type == "simple") return ImageType::Simple;
+    if (img.type == "sliced") return ImageType::Sliced;
+    if (img.type == "tiled") return ImageType::Tiled;
+    if (img.type == "filled") return ImageType::Filled;
+    logOnce("image type \"" + img.type + "\" unknown (simple, sliced, tiled, filled); drawn simple");
+    return ImageType::Simple;
+}
+
+bool fillVertical(const Image& img) {
+    if (img.fillMethod == "vertical") return true;
+    if (img.fillMethod != "horizontal")
+        logOnce("image fill method \"" + img.fillMethod + "\" unknown (horizontal, vertical); filled horizontally");
+    return false;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ the machinery
+
+struct Renderer::Impl {
+    struct Level {
+        int bucket = 0;
+        SDL_Texture* tex = nullptr;
+        float uMax = 1, vMax = 1;  // the picture's share of the texture
+        std::uint64_t lastUsed = 0;
+        bool owned = true;  // false: a render texture's, not ours to free
+    };
+    struct SpriteTex {
+        Sprite hold;  // keeps the info (our key) alive
+        std::string svg;
+        bool failed = false;
+        std::uint64_t runtimeVersion = 0;
+        std::vector<Level> levels;
+        float need = 0;
+        std::uint64_t needPass = 0, lastUsed = 0;
+        Level* chosen = nullptr;
+        std::uint64_t chosenPass = 0;
+    };
+    struct Run {
+        SpriteTex* sprite;     // null: texture below (text) or none (solid)
+        SDL_Texture* texture;
+        int v0, vn, i0, in;
+    };
+
+    SDL_Renderer* sdl;
+    std::unordered_map<const res::SpriteInfo*, std::unique_ptr<SpriteTex>> sprites;
+    detail::TextCache texts;
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+    std::vector<Run> runs;
+    std::vector<LocalQuad> scratch;
+    std::set<RenderTexture*> targets;
+    std::uint64_t pass = 0;
+    unsigned deviceResets = 0;
+    unsigned generation = 0;
+    FrameStats* stats = nullptr;
+    View view;
+
+    explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
+        verts.reserve(4096);
+        indices.reserve(6144);
+        runs.reserve(512);
+        scratch.reserve(64);
+    }
+    void clear() {
+        for (auto& [info, s] : sprites)
+            for (auto& l : s->levels)
+                if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
+        sprites.clear();
+        texts.clear();
+    }
+
+    // The platform was reopened: its old renderer took every texture with it.
+    void adopt(SDL_Renderer* r) {
+        sprites.clear();
+        texts.reset(r);
+        sdl = r;
+        std::set<RenderTexture*> gone;
+        gone.swap(targets);
+        for (RenderTexture* t : gone) t->orphan();
+    }
+
+    // ---------------------------------------------------------------------------- emitting
+
+    void begin(SpriteTex* sprite, SDL_Texture* texture) {
+        if (!runs.empty()) {
+            Run& last = runs.back();
+            if (last.sprite == sprite && last.texture == texture) return;
+        }
+        runs.push_back({sprite, texture, static_cast<int>(verts.size()), 0, static_cast<int>(indices.size()), 0});
+    }
+
+    // Corners in order (x0, y0), (x1, y0), (x1, y1), (x0, y1) with sprite coordinates (v up).
+    void quad(const Map& m, const Vec2 p[4], const Vec2 uv[4], SDL_Color color, SpriteTex* sprite, SDL_Texture* tex) {
+        Vec2 s[4];
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+        for (int i = 0; i < 4; ++i) {
+            s[i] = m.apply(p[i].x, p[i].y);
+            minX = std::min(minX, s[i].x);
+            maxX = std::max(maxX, s[i].x);
+            minY = std::min(minY, s[i].y);
+            maxY = std::max(maxY, s[i].y);
+        }
+        if (maxX < 0 || maxY < 0 || minX > static_cast<float>(view.tw) || minY > static_cast<float>(view.th)) return;
+        begin(sprite, tex);
+        Run& run = runs.back();
+        int base = static_cast<int>(verts.size()) - run.v0;
+        for (int i = 0; i < 4; ++i) verts.push_back({{s[i].x, s[i].y}, color, {uv[i].x, 1 - uv[i].y}});
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        for (int k : order) indices.push_back(base + k);
+        run.vn += 4;
+        run.in += 6;
+        ++stats->quads;
+    }
+
+    void rectQuad(const Map& m, const LocalQuad& q, SDL_Color color, SpriteTex* sprite, SDL_Texture* tex) {
+        const Vec2 p[4] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
+        const Vec2 uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}};
+        quad(m, p, uv, color, sprite, tex);
+    }
+
+    // The cache entry of a sprite, noting the scale (pixels per canvas unit) it is drawn at.
+    SpriteTex* use(const Sprite& sprite, float scale) {
+        const res::SpriteInfo* info = sprite.info();
+        auto it = sprites.find(info);
+        if (it == sprites.end()) {
+            auto entry = std::make_unique<SpriteTex>();
+            entry->hold = sprite;
+            entry->levels.reserve(kLevelsPerSprite);
+            if (!(info->width > 0 && info->height > 0)) {
+                entry->failed = true;
+                log::write("sprite " + info->name + ": no native size; drawn as a placeholder");
+            }
+            it = sprites.emplace(info, std::move(entry)).first;
+        }
+        SpriteTex& s = *it->second;
+        if (s.needPass != pass) {
+            s.needPass = pass;
+            s.need = 0;
+        }
+        s.need = std::max(s.need, scale);
+        s.lastUsed = pass;
+        return &s;
+    }
+
+    // --------------------------------------------------------------------------- textures
+
+    SDL_Texture* textureFrom(SDL_Surface* surface) {
+        SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, surface);
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    }
+
+    void fail(SpriteTex& s, const std::string& why) {
+        s.failed = true;
+        log::write("sprite " + s.hold.name() + ": " + why + "; drawn as a placeholder");
+    }
+
+    Level* takeLevel(SpriteTex& s) {
+        if (s.levels.size() < kLevelsPerSprite) {
+            s.levels.push_back({});
+            return &s.levels.back();
+        }
+        auto oldest = std::min_element(s.levels.begin(), s.levels.end(),
+                                       [](const Level& a, const Level& b) { return a.lastUsed < b.lastUsed; });
+        if (oldest->tex && oldest->owned) SDL_DestroyTexture(oldest->tex);
+        *oldest = {};
+        return &*oldest;
+    }
+
+    Level* resolveRuntime(SpriteTex& s) {
+        detail::RuntimeView rv;
+        if (!detail::runtimeView(s.hold.info(), rv)) {
+            fail(s, "run-time picture released");
+            return nullptr;
+        }
+        if (rv.texture) {
+            // Drawn into by someone else: nothing of ours to keep.
+            if (s.levels.empty()) s.levels.push_back({});
+            Level& l = s.levels[0];
+            if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
+            l = {0, rv.texture, 1, 1, pass, false};
+            s.runtimeVersion = rv.version;
+            return &l;
+        }
+        if (s.levels.empty() || s.runtimeVersion != rv.version) {
+            if (s.levels.empty()) s.levels.push_back({});
+            Level& l = s.levels[0];
+            if (!l.owned) l = {};
+            if (!l.tex) {
+                l.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, rv.w, rv.h);
+                if (!l.tex) {
+                    fail(s, std::string("cannot make a texture: ") + SDL_GetError());
+                    return nullptr;
+                }
+                SDL_SetTextureBlendMode(l.tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeLinear);
+            }
+            SDL_UpdateTexture(l.tex, nullptr, rv.rgba->data(), rv.w * 4);
+            s.runtimeVersion = rv.version;
+            ++stats->rasterised;
+        }
+        s.levels[0].lastUsed = pass;
+        return &s.levels[0];
+    }
+
+    Level* resolve(SpriteTex& s) {
+        if (s.chosenPass == pass) return s.chosen;
+        s.chosenPass = pass;
+        s.chosen = nullptr;
+        if (s.failed) return nullptr;
+        const res::SpriteInfo& info = *s.hold.info();
+        if (detail::isRuntime(&info)) return s.chosen = resolveRuntime(s);
+        bool svg = info.file.extension() == ".svg" || info.file.extension() == ".SVG";
+        float cap = kMaxTexturePx / std::max(info.width, info.height);
+        int k = svg ? bucketFor(std::min(s.need, cap)) : 0;
+        // A texture up to twice the size needed is fine; a smaller one would blur.
+        Level* best = nullptr;
+        for (auto& l : s.levels)
+            if (l.tex && l.bucket >= k && l.bucket <= k + 3 && (!best || l.bucket < best->bucket)) best = &l;
+        if (!best) {
+            float scale = svg ? std::min(std::pow(kBucketBase, static_cast<float>(k)), cap) : 1.0f;
+            std::string error;
+            SDL_Surface* surf = detail::rasterise(info, s.svg, scale, error);
+            if (!surf) {
+                fail(s, "cannot draw " + info.file.filename().string() + " (" + error + ")");
+                return nullptr;
+            }
+            SDL_Texture* tex = textureFrom(surf);
+            if (!tex) {
+                SDL_FreeSurface(surf);
+                fail(s, std::string("cannot make a texture: ") + SDL_GetError());
+                return nullptr;
+            }
+            best = takeLevel(s);
+            best->bucket = k;
+            best->tex = tex;
+            // The rasteriser keeps the aspect and rounds up: the picture may not fill every
+            // last texel.
+            float k2 = std::min(static_cast<float>(surf->w) / info.width, static_cast<float>(surf->h) / info.height);
+            best->uMax = svg ? std::min(1.0f, info.width * k2 / static_cast<float>(surf->w)) : 1.0f;
+            best->vMax = svg ? std::min(1.0f, info.height * k2 / static_cast<float>(surf->h)) : 1.0f;
+            SDL_FreeSurface(surf);
+            ++stats->rasterised;
+        }
+        best->lastUsed = pass;
+        return s.chosen = best;
+    }
+
+    void sweep() {
+        for (auto it = sprites.begin(); it != sprites.end();) {
+            SpriteTex& s = *it->second;
+            for (auto& l : s.levels)
+                if (l.tex && l.lastUsed + kMaxAge < pass) {
+                    if (l.owned) SDL_DestroyTexture(l.tex);
+                    l = {};
+                }
+            std::erase_if(s.levels, [](const Level& l) { return !l.tex; });
+            if (s.levels.empty() && s.lastUsed + kMaxAge < pass) it = sprites.erase(it);
+            else ++it;
+        }
+        texts.sweep(pass, kMaxAge);
+    }
+
+    // -------------------------------------------------------------------------- graphics
+
+    void image(Image& img, const Map& m, const RectTransform& rt) {
+        Color tint = img.color;
+        if (tint.a <= 0) return;
+        Rect r = rt.rect();
+        if (r.width <= 0 || r.height <= 0) return;
+        SDL_Color col = toSdl(tint);
+        scratch.clear();
+        if (!img.sprite) {
+            imageQuads({r}, scratch);
+            for (auto& q : scratch) rectQuad(m, q, col, nullptr, nullptr);
+            return;
+        }
+        const res::SpriteInfo& info = *img.sprite.info();
+        ImageShape shape;
+        shape.rect = r;
+        shape.pivot = rt.pivot;
+        shape.nativeW = info.width;
+        shape.nativeH = info.height;
+        std::copy(std::begin(info.border), std::end(info.border), shape.border);
+        shape.type = imageType(img);
+        shape.preserveAspect = img.preserveAspect;
+        shape.fillAmount = img.fillAmount;
+        if (shape.type == ImageType::Filled) {
+            shape.fillVertical = fillVertical(img);
+            shape.fillOrigin = img.fillOrigin;
+        }
+        float sx = m.scaleX(), sy = m.scaleY();
+        float need = std::max(sx, sy);
+        if ((shape.type == ImageType::Simple || shape.type == ImageType::Filled) && info.width > 0 && info.height > 0) {
+            Rect shown = shape.preserveAspect ? fitAspect(r, info.width, info.height, rt.pivot) : r;
+            need = std::max(sx * shown.width / info.width, sy * shown.height / info.height);
+        }
+        if (shape.type == ImageType::Sliced && info.width > 0 && info.height > 0 && need > 0) {
+            // The texture will have at least `need` pixels per unit: half of one of those is
+            // at least half a texel.
+            shape.insetU = 0.5f / (info.width * need);
+            shape.insetV = 0.5f / (info.height * need);
+        }
+        imageQuads(shape, scratch);
+        if (scratch.empty()) return;
+        SpriteTex* s = use(img.sprite, need);
+        if (s->failed) col = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, col.a};
+        for (auto& q : scratch) rectQuad(m, q, col, s->failed ? nullptr : s, nullptr);
+    }
+
+    void text(Text& t, const Map& m, const RectTransform& rt) {
+        if (t.text.empty() || t.color.a <= 0) return;
+        Rect r = rt.rect();
+        float sx = m.scaleX(), sy = m.scaleY();
+        if (sx <= 0 || sy <= 0) return;
+        detail::TextKey key;
+        key.text = t.text;
+        key.px = std::clamp(static_cast<int>(std::lround(static_cast<float>(t.fontSize) * sy)), 0, 1000);
+        key.bold = t.bold;
+        key.align = t.alignment == "left" ? 0 : t.alignment == "right" ? 2 : 1;
+        key.wrap = r.width > 0 ? static_cast<int>(std::floor(r.width * sx)) : 0;
+        bool outlined = t.outlineColor.a > 0 && t.outlineWidth > 0;
+        int outlinePx = outlined ? std::max(1, static_cast<int>(std::lround(t.outlineWidth * sy))) : 0;
+        detail::TextTexture fill = texts.get(key, pass, stats->rasterised);
+        if (!fill.texture) return;
+        detail::TextTexture edge;
+        if (outlinePx > 0) {
+            key.outline = outlinePx;
+            edge = texts.get(key, pass, stats->rasterised);
+        }
+        float off = edge.texture ? static_cast<float>(outlinePx) : 0.0f;
+        float bw = static_cast<float>(edge.texture ? edge.w : fill.w) / sx;
+        float bh = static_cast<float>(edge.texture ? edge.h : fill.h) / sy;
+        float x = key.align == 0 ? r.x : key.align == 2 ? r.x + r.width - bw : r.x + (r.width - bw) / 2;
+        float y = r.y + (r.height - bh) / 2;
+        if (edge.texture) {
+            Color oc = t.outlineColor;
+            oc.a *= t.color.a;
+            rectQuad(m, {x, y, x + bw, y + bh, 0, 0, 1, 1}, toSdl(oc), nullptr, edge.texture);
+        }
+        float fx = x + off / sx, fy = y + off / sy;
+        rectQuad(m, {fx, fy, fx + static_cast<float>(fill.w) / sx, fy + static_cast<float>(fill.h) / sy, 0, 0, 1, 1},
+                 toSdl(t.color), nullptr, fill.texture);
+    }
+
+    void particles(ParticleSystem& ps, const Map& m) {
+        if (ps.particleCount() == 0 || ps.color.a <= 0) return;
+        const res::SpriteInfo* info = ps.sprite.info();
+        float aspect = info && info->width > 0 ? info->height / info->width : 1.0f;
+        float biggest = 0;
+        for (auto& p : ps.particles()) biggest = std::max(biggest, p.size);
+        SpriteTex* s = nullptr;
+        if (ps.sprite) s = use(ps.sprite, std::max(m.scaleX(), m.scaleY()) * biggest / std::max(info->width, 1e-3f));
+        bool failed = s && s->failed;
+        const Color& tint = ps.color;
+        static const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (auto& p : ps.particles()) {
+            if (p.size <= 0 || p.color.a <= 0) continue;
+            float hw = p.size / 2, hh = p.size * aspect / 2;
+            float cs = std::cos(p.rotation * kDeg2Rad), sn = std::sin(p.rotation * kDeg2Rad);
+            auto corner = [&](float x, float y) { return Vec2{p.position.x + x * cs - y * sn, p.position.y + x * sn + y * cs}; };
+            const Vec2 pts[4] = {corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh)};
+            SDL_Color c = toSdl({p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b, p.color.a * tint.a});
+            if (failed) c = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, c.a};
+            quad(m, pts, uv, c, failed ? nullptr : s, nullptr);
+        }
+    }
+
+    // ----------------------------------------------------------------------------- passes
+
+    void draw(const View& v) {
+        view = v;
+        ++pass;
+        verts.clear();
+        indices.clear();
+        runs.clear();
+        const Camera* cam = Camera::main();
+        Color bg = cam->backgroundColor;
+        SDL_SetRenderDrawColor(sdl, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
+        SDL_RenderClear(sdl);
+        for (const ui::DrawItem& item : ui::drawList()) {
+            bool overlay = item.canvas && item.canvas->overlay();
+            if (overlay && !view.overlays) continue;
+            Graphic* g = item.graphic;
+            Object& o = g->object();
+            Map m = compose(view, overlay, o.transform().worldMatrix());
+            if (auto* img = dynamic_cast<Image*>(g)) {
+                if (auto* rt = g->rectTransform()) image(*img, m, *rt);
+            } else if (auto* t = dynamic_cast<Text*>(g)) {
+                if (auto* rt = g->rectTransform()) text(*t, m, *rt);
+            } else if (auto* ps = dynamic_cast<ParticleSystem*>(g)) {
+                particles(*ps, m);
+            }
+        }
+        submit();
+        if (pass % kSweepEvery == 0) sweep();
+    }
+
+    void submit() {
+        for (Run& run : runs) {
+            if (!run.sprite) continue;
+            Level* l = resolve(*run.sprite);
+            if (!l) {
+                // Found broken just now: this frame shows the placeholder too.
+                for (int i = run.v0; i < run.v0 + run.vn; ++i) {
+                    verts[i].color = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, verts[i].color.a};
+                }
+                run.texture = nullptr;
+                continue;
+            }
+            run.texture = l->tex;
+            if (l->uMax != 1 || l->vMax != 1)
+                for (int i = run.v0; i < run.v0 + run.vn; ++i) {
+                    verts[i].tex_coord.x *= l->uMax;
+                    verts[i].tex_coord.y *= l->vMax;
+                }
+        }
+        for (const Run& run : runs) {
+            if (run.in == 0) continue;
+            SDL_RenderGeometry(sdl, run.texture, verts.data() + run.v0, run.vn, indices.data() + run.i0, run.in);
+            ++stats->drawCalls;
+        }
+    }
+};
+
+// --------------------------------------------------------------------------------- Renderer
+
+Renderer::Renderer(Platform& platform) : platform_(platform) {
+    impl_ = std::make_unique<Impl>(platform.renderer());
+    impl_->stats = &stats_;
+    impl_->deviceResets = platform.deviceResets();
+    impl_->generation = platform.generation();
+    installAlphaSampler();
+}
+
+Renderer::~Renderer() {
+    if (!inSync()) {
+        impl_->adopt(nullptr);
+        return;
+    }
+    std::set<RenderTexture*> left;
+    left.swap(impl_->targets);
+    for (RenderTexture* t : left) {
+        if (t->texture_) SDL_DestroyTexture(t->texture_);
+        t->orphan();
+    }
+    impl_->clear();
+}
+
+bool Renderer::inSync() {
+    if (!platform_.isOpen()) {
+        if (impl_->sdl) impl_->adopt(nullptr);
+        return false;
+    }
+    if (platform_.generation() != impl_->generation || !impl_->sdl) {
+        impl_->generation = platform_.generation();
+        impl_->deviceResets = platform_.deviceResets();
+        impl_->adopt(platform_.renderer());
+    }
+    return true;
+}
+
+void Renderer::shutdown() { clearCaches(); }
+
+void Renderer::clearCaches() {
+    if (inSync()) impl_->clear();
+    else impl_->adopt(nullptr);
+}
+
+void Renderer::render() {
+    if (!platform_.isOpen()) return;
+    if (platform_.headless() && !requested_) return;
+    requested_ = false;
+    drawFrame();
+    ++framesDrawn_;
+    if (!platform_.headless()) SDL_RenderPresent(platform_.renderer());
+}
+
+void Renderer::drawFrame() {
+    if (!inSync()) return;
+    if (platform_.deviceResets() != impl_->deviceResets) {
+        impl_->deviceResets = platform_.deviceResets();
+        clearCaches();
+    }
+    stats_ = {};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(platform_.renderer(), &w, &h);
+    if (w <= 0 || h <= 0) return;
+    // Canvases follow the screen even in runs without an event system.
+    ui::layoutCanvases();
+    const Camera* cam = Camera::main();
+    View v;
+    v.tw = w;
+    v.th = h;
+    Vec3 cp = cam->position();
+    v.camX = cp.x;
+    v.camY = cp.y;
+    v.viewH = cam->viewHeight();
+    v.viewW = cam->viewWidth();
+    v.overlayX = static_cast<float>(w) / static_cast<float>(screen::width());
+    v.overlayY = static_cast<float>(h) / static_cast<float>(screen::height());
+    impl_->draw(v);
+}
+
+bool Renderer::readPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
+    if (!platform_.isOpen()) return false;
+    SDL_Renderer* r = platform_.renderer();
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0) {
+        log::write(std::string("renderer: cannot read the picture back: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::screenshot(const std::string& pngPath) {
+    if (!platform_.isOpen()) {
+        log::write("screenshot " + pngPath + ": no renderer");
+        return false;
+    }
+    drawFrame();
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    if (!readPixels(px, w, h)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        log::write("screenshot " + pngPath + ": " + SDL_GetError());
+        return false;
+    }
+    bool ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
+    if (!ok) log::write("screenshot " + pngPath + ": " + IMG_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+std::unique_ptr<RenderTexture> Renderer::renderCamera(int width, int height) {
+    auto t = std::make_unique<RenderTexture>(*this, width, height);
+    if (!t->valid() || !renderCamera(*t)) return nullptr;
+    return t;
+}
+
+bool Renderer::renderCamera(RenderTexture& target) {
+    if (!inSync() || !target.texture_ || target.renderer_ != this) return false;
+    SDL_Renderer* r = platform_.renderer();
+    if (SDL_SetRenderTarget(r, target.texture_) != 0) {
+        log::write(std::string("render texture: cannot draw into it: ") + SDL_GetError());
+        return false;
+    }
+    stats_ = {};
+    const Camera* cam = Camera::main();
+    View v;
+    v.tw = target.w_;
+    v.th = target.h_;
+    Vec3 cp = cam->position();
+    v.camX = cp.x;
+    v.camY = cp.y;
+    v.viewH = cam->viewHeight();
+    v.viewW = v.viewH * static_cast<float>(target.w_) / static_cast<float>(target.h_);
+    v.overlays = false;
+    impl_->draw(v);
+    target.pixels_.resize(static_cast<size_t>(target.w_) * target.h_ * 4);
+    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, target.pixels_.data(), target.w_ * 4) == 0;
+    if (!ok) log::write(std::string("render texture: cannot read it back: ") + SDL_GetError());
+    SDL_SetRenderTarget(r, nullptr);
+    target.updateSprite();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------- RenderTexture
+
+RenderTexture::RenderTexture(Renderer& renderer, int width, int height, std::string spriteName)
+    : renderer_(&renderer), w_(width), h_(height), name_(std::move(spriteName)) {
+    static int counter = 0;
+    if (name_.empty()) name_ = "render-texture-" + std::to_string(++counter);
+    if (w_ <= 0 || h_ <= 0 || w_ > 8192 || h_ > 8192 || !renderer.platform().isOpen()) {
+        log::write("render texture " + name_ + ": bad size " + std::to_string(w_) + "x" + std::to_string(h_));
+        return;
+    }
+    if (!renderer.inSync()) return;
+    generation_ = renderer.platform().generation();
+    texture_ = SDL_CreateTexture(renderer.platform().renderer(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w_, h_);
+    if (!texture_) {
+        log::write("render texture " + name_ + ": " + SDL_GetError());
+        return;
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    renderer.impl_->targets.insert(this);
+    updateSprite();
+}
+
+RenderTexture::~RenderTexture() {
+    // A reopened platform has already taken the texture: syncing orphans us.
+    if (renderer_ && !renderer_->inSync()) orphan();
+    if (!renderer_) return;
+    renderer_->impl_->targets.erase(this);
+    releaseRuntimeSprite(name_);
+    if (texture_) SDL_DestroyTexture(texture_);
+}
+
+bool RenderTexture::valid() const {
+    return texture_ && renderer_ && renderer_->platform().isOpen() && renderer_->platform().generation() == generation_;
+}
+
+void RenderTexture::orphan() {
+    if (renderer_) renderer_->impl_->targets.erase(this);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    releaseRuntimeSprite(name_);
+}
+
+void RenderTexture::updateSprite() {
+    if (texture_) sprite_ = detail::makeTextureSprite(name_, texture_, w_, h_, pixels_);
+}
+
+}  // namespace eng::render

@@ -1,0 +1,115 @@
+#pragma once
+// Draws the canvases' graphics (ui::drawList order) with SDL_RenderGeometry: textured quads with
+// vertex colours, so position, rotation, non-uniform scale, tint and alpha come out exact.
+//
+// Sprites: SVG files are rasterised at the size the screen needs (native size × the largest
+// on-screen scale the sprite is drawn at this frame, rounded up to a power of 1.25, at most
+// 2048 px), PNG files at their own size; textures are cached per sprite and size. Texts use the
+// system's DejaVu Sans through fontconfig, rasterised at their on-screen pixel size. A sprite
+// that cannot be drawn logs one line and shows a soft magenta quad.
+//
+// Consecutive quads of one texture go out in one call; buffers are reused, so a steady scene
+// allocates nothing per frame.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/sprite.hpp"
+
+struct SDL_Texture;
+
+namespace eng::render {
+
+class Platform;
+class RenderTexture;
+
+struct FrameStats {
+    int drawCalls = 0;   // SDL_RenderGeometry calls
+    int quads = 0;
+    int rasterised = 0;  // sprite and text textures made during the pass
+};
+
+class Renderer : public System {
+public:
+    // Registers the alpha sampler for hit tests. Draws nothing while the platform is closed;
+    // after a reopen it remakes its textures.
+    explicit Renderer(Platform& platform);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Frame loop phase 8. With a window: every frame, presented. Headless: only frames whose
+    // picture was asked for; the picture stays in the target.
+    void render() override;
+    void shutdown() override;
+
+    void requestFrame() { requested_ = true; }
+    // Draws the scene as it is now into the output, without presenting.
+    void drawFrame();
+    // Draws the scene as it is now and writes it as a PNG; false (one log line) on failure.
+    bool screenshot(const std::string& pngPath);
+    // The output's pixels, RGBA, rows top first.
+    bool readPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+    // What the main camera sees (its canvases; overlay canvases are not in its view) drawn into
+    // a w × h picture; the camera's view keeps its height and takes its width from w / h.
+    // Null (one log line) when the target cannot be made.
+    std::unique_ptr<RenderTexture> renderCamera(int width, int height);
+    bool renderCamera(RenderTexture& target);
+
+    // The last pass (frame, screenshot or capture).
+    const FrameStats& stats() const { return stats_; }
+    // Pictures drawn by render() so far.
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Drops every texture (they are remade as they are drawn).
+    void clearCaches();
+    Platform& platform() const { return platform_; }
+
+    struct Impl;
+
+private:
+    friend class RenderTexture;
+    // False when the platform is closed; adopts a reopened platform's new renderer.
+    bool inSync();
+    Platform& platform_;
+    std::unique_ptr<Impl> impl_;
+    FrameStats stats_;
+    bool requested_ = false;
+    std::uint64_t framesDrawn_ = 0;
+};
+
+// A picture the renderer draws into, readable on the CPU and usable as a sprite. It goes blank
+// (not valid) when its renderer or the platform's renderer goes away first.
+class RenderTexture {
+public:
+    // The sprite is registered under `spriteName` (a unique one when empty).
+    RenderTexture(Renderer& renderer, int width, int height, std::string spriteName = "");
+    ~RenderTexture();
+    RenderTexture(const RenderTexture&) = delete;
+    RenderTexture& operator=(const RenderTexture&) = delete;
+
+    bool valid() const;
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // RGBA rows top first, as of the last renderCamera.
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    SDL_Texture* texture() const { return texture_; }
+    // Shows the texture; native size w × h canvas units.
+    const Sprite& sprite() const { return sprite_; }
+
+private:
+    friend class Renderer;
+    void updateSprite();
+    void orphan();
+    Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+    int w_, h_;
+    unsigned generation_ = 0;
+    std::string name_;
+    std::vector<std::uint8_t> pixels_;
+    Sprite sprite_;
+};
+
+}  // namespace eng::render

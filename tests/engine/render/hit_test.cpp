@@ -1,0 +1,98 @@
+// Touches against sprite alpha. No window here: the masks are made without video.
+#include <gtest/gtest.h>
+
+#include "engine/core/object.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/sprites.hpp"
+#include "engine/ui/screen.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine_fixture.hpp"
+
+using namespace eng;
+
+namespace {
+
+// A 200 × 200 ring: opaque between radius 65 and 95, a transparent hole inside.
+const char* kRing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">)"
+    R"(<circle cx="100" cy="100" r="80" fill="none" stroke="#3b2418" stroke-width="30"/></svg>)";
+
+class AlphaHitTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        screen::setSize(1280, 720);
+        render::clearAlphaMasks();
+        render::installAlphaSampler();
+        write("Sprite/ring.svg", kRing);
+    }
+    void TearDown() override {
+        ui::setAlphaSampler(nullptr);
+        render::clearAlphaMasks();
+        EngineTest::TearDown();
+    }
+    // "under" fills the screen beneath the ring.
+    void build(float threshold, bool ringTarget) {
+        write("scenes/H.json", std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "under", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]}, {"type": "Image"}]},
+          {"name": "ring", "components": [{"type": "Image", "sprite": "Sprite/ring", "alphaHitTestMinimumThreshold": )") +
+                                   std::to_string(threshold) + R"(, "raycastTarget": )" + (ringTarget ? "true" : "false") +
+                                   "}]}]}]}");
+        ASSERT_TRUE(scenes::activateNow("H"));
+        frame();
+    }
+    std::string hit(float x, float y) {
+        Graphic* g = ui::raycast({x, y});
+        return g ? g->object().name : "";
+    }
+};
+
+TEST_F(AlphaHitTest, ThresholdDecidesWhetherTheHoleCounts) {
+    struct Case {
+        float threshold;
+        bool target;
+        float dx, dy;
+        const char* expect;
+    } cases[] = {
+        {0.5f, true, 0, 0, "under"},    // the hole lets the touch through
+        {0.0f, true, 0, 0, "ring"},     // no threshold: the whole rectangle is the ring's
+        {0.5f, true, 80, 0, "ring"},    // on the band
+        {0.5f, true, 0, -80, "ring"},
+        {0.5f, true, 98, 98, "under"},  // the transparent corner of the rectangle
+        {0.0f, false, 80, 0, "under"},  // not a raycast target: touches reach what lies below
+        {0.5f, false, 80, 0, "under"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " target " << c.target << " at " << c.dx
+                                        << "," << c.dy);
+        engine::reset();
+        build(c.threshold, c.target);
+        EXPECT_EQ(hit(640 + c.dx, 360 + c.dy), c.expect);
+    }
+}
+
+TEST_F(AlphaHitTest, MaskFollowsTheObjectsTurnAndScale) {
+    build(0.5f, true);
+    Object* ring = world::find("ring");
+    ring->transform().setLocalScale({2, 0.5f, 1});
+    // The band on the x axis is now 130..190 units out; on the y axis 32..48.
+    EXPECT_EQ(hit(640 + 160, 360), "ring");
+    EXPECT_EQ(hit(640 + 80, 360), "under");
+    EXPECT_EQ(hit(640, 360 + 40), "ring");
+    ring->transform().setLocalEulerAngles({0, 0, 90});
+    EXPECT_EQ(hit(640, 360 + 160), "ring");
+    EXPECT_EQ(hit(640 + 160, 360), "under");
+}
+
+TEST_F(AlphaHitTest, SampledAlphaMatchesTheArt) {
+    build(0.5f, true);
+    Sprite ring = world::find("ring")->getComponent<Image>()->sprite;
+    EXPECT_LT(render::sampleAlpha(ring, 0.5f, 0.5f), 0.01f);
+    EXPECT_GT(render::sampleAlpha(ring, 0.9f, 0.5f), 0.99f);
+    EXPECT_GT(render::sampleAlpha(ring, 0.5f, 0.1f), 0.99f);  // v up: the bottom of the band
+    EXPECT_LT(render::sampleAlpha(ring, 0.02f, 0.02f), 0.01f);
+    EXPECT_FLOAT_EQ(render::sampleAlpha(Sprite(), 0.5f, 0.5f), 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// A fresh engine (engine_fixture.hpp) drawn by a headless platform and renderer that live for
+// the whole suite: offscreen OpenGL when the machine has it, the software renderer otherwise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scenes.hpp"
+#include "engine/render/platform.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/sprites.hpp"
+#include "engine/ui/screen.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine_fixture.hpp"
+
+namespace testing_support {
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+// Within `tol` (0..255) on each colour channel.
+inline bool near(const Rgba& c, float r, float g, float b, int tol = 4) {
+    auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+    return std::abs(c.r - ch(r)) <= tol && std::abs(c.g - ch(g)) <= tol && std::abs(c.b - ch(b)) <= tol;
+}
+
+// Flat-coloured SVG documents for fixtures.
+inline std::string svgRect(int w, int h, const std::string& fill, const std::string& extraRoot = "") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\"" + extraRoot +
+           "><rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+           "\" fill=\"" + fill + "\"/></svg>";
+}
+
+// The pixel under a point (pixels from the bottom-left) of an RGBA picture stored top row first.
+inline Rgba pixelAt(const std::vector<std::uint8_t>& px, int w, int h, float x, float y) {
+    int col = static_cast<int>(std::floor(x)), row = h - 1 - static_cast<int>(std::floor(y));
+    if (col < 0 || row < 0 || col >= w || row >= h) return {};
+    const std::uint8_t* p = &px[(static_cast<size_t>(row) * w + col) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class RenderTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        platform_ = new eng::render::Platform;
+        eng::render::PlatformConfig cfg;
+        cfg.headless = true;
+        if (!platform_->open(cfg)) return;
+        renderer_ = new eng::render::Renderer(*platform_);
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        renderer_ = nullptr;
+        delete platform_;
+        platform_ = nullptr;
+        eng::ui::setAlphaSampler(nullptr);
+    }
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_NE(renderer_, nullptr) << "no headless renderer";
+        eng::screen::setSize(platform_->width(), platform_->height());
+        renderer_->clearCaches();
+        eng::render::clearAlphaMasks();
+        eng::engine::addSystem(renderer_);
+    }
+    void TearDown() override {
+        if (renderer_) eng::engine::removeSystem(renderer_);
+        EngineTest::TearDown();
+    }
+
+    eng::render::Renderer& renderer() { return *renderer_; }
+    eng::render::Platform& platform() { return *platform_; }
+
+    // Loads a scene given as JSON text and runs its first frame.
+    void scene(const std::string& json) {
+        write("scenes/T.json", json);
+        ASSERT_TRUE(eng::scenes::activateNow("T"));
+        frame();
+    }
+    // Draws the scene as it is and reads the picture back.
+    void snap() {
+        renderer().drawFrame();
+        ASSERT_TRUE(renderer().readPixels(pixels, width, height));
+    }
+    // The pixel under a screen point (pixels, bottom-left origin).
+    Rgba at(float x, float y) const { return pixelAt(pixels, width, height, x, y); }
+
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+
+private:
+    static inline eng::render::Platform* platform_ = nullptr;
+    static inline eng::render::Renderer* renderer_ = nullptr;
+};
+
+}  // namespace testing_support
