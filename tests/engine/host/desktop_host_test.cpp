@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "ads/ad_manager.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/world.hpp"
+#include "engine/host/desktop_host.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine_fixture.hpp"
+
+using namespace eng;
+
+namespace {
+
+class DesktopHostTest : public testing_support::EngineTest {
+protected:
+    void use(bool adsOn) {
+        host::DesktopConfig c;
+        c.adsOn = adsOn;
+        desktop = std::make_shared<host::DesktopHost>(c);
+        host::setCurrent(desktop);
+        engine::addSystem(&pump);
+        ads = Object::create("AdManager")->addComponent<game::AdManager>();
+    }
+    void TearDown() override {
+        engine::removeSystem(&pump);
+        EngineTest::TearDown();
+        host::reset();
+        game::AdManager::instance = nullptr;
+    }
+    std::shared_ptr<host::DesktopHost> desktop;
+    host::MessagePump pump;
+    game::AdManager* ads = nullptr;
+};
+
+TEST_F(DesktopHostTest, SimulatedVideoIsAThreeSecondCardThatEndsWithTheMessage) {
+    use(true);
+    EXPECT_TRUE(ads->isAdOpen());
+    int rewarded = 0;
+    ASSERT_TRUE(ads->showRewardedAd("hint", [&] { ++rewarded; }));
+    EXPECT_TRUE(desktop->videoShowing());
+    Object* card = world::find("HostVideo");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->find("panel/number")->getComponent<Text>()->text, "3");
+    frames(90);
+    EXPECT_EQ(card->find("panel/number")->getComponent<Text>()->text, "2");
+    EXPECT_EQ(rewarded, 0);
+    frames(95);  // 3 s, then the message is delivered in the next frame's input phase
+    EXPECT_FALSE(desktop->videoShowing());
+    EXPECT_EQ(rewarded, 1);
+    // The card is drawn on top of everything and takes the touches while it shows.
+    ads->showRewardedAd("heart", [] {});
+    frame();
+    Graphic* top = ui::raycast({640, 360});
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->object().isChildOf(*card) || &top->object() == card);
+}
+
+TEST_F(DesktopHostTest, BannerStripFollowsShowHideAndPlace) {
+    use(true);
+    ads->setBannerVisibility(true);
+    ads->setBannerBottom(false);
+    EXPECT_TRUE(desktop->bannerShown());
+    EXPECT_FALSE(desktop->bannerBottom());
+    Object* banner = world::find("HostBanner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_GT(ui::screenCentre(*banner).y, 600);
+    ads->setBannerVisibility(false);
+    EXPECT_EQ(world::find("HostBanner"), nullptr);
+}
+
+TEST_F(DesktopHostTest, AdsOffMeansNoVideoNoBannerAndEscEndsTheGame) {
+    use(false);
+    EXPECT_FALSE(ads->isAdOpen());
+    EXPECT_FALSE(ads->isVideoReady());
+    EXPECT_FALSE(ads->showRewardedAd("hint", [] {}));
+    ads->setBannerVisibility(true);
+    EXPECT_FALSE(desktop->bannerShown());
+    ads->showPrivacy(1);
+    EXPECT_TRUE(desktop->privacyShowing());
+    EXPECT_FALSE(engine::quitRequested());
+    ads->exit();
+    EXPECT_TRUE(engine::quitRequested());
+}
+
+}  // namespace
