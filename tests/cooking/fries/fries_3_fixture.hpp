@@ -145,12 +145,10 @@ class FryScene : public testing_support::EngineTest {
         }
         return done();
     }
-    void runUntil(double t) { eng::engine::runUntil(t, dt); }
 
     static eng::Vec2 screenOf(const eng::Object& o) { return eng::ui::screenCentre(o); }
     // A canvas point of the scene (origin at the centre) on the 1280 × 720 screen.
     static eng::Vec2 canvasPoint(float x, float y) { return {x + 640, y + 360}; }
-    static eng::Vec3 canvasToWorld(float x, float y) { return {x / 10, y / 10, 0}; }
 
     // The spoon centre follows the pointer; its scoop is this far to its left.
     static constexpr float kScoop = 95;
@@ -164,9 +162,6 @@ class FryScene : public testing_support::EngineTest {
         hand.moveTo(screenOf(*machine), 20);
         hand.release();
         ASSERT_EQ(fries->state(), FryFries::inOil);
-    }
-    void fryToTheEnd() {
-        ASSERT_TRUE(until([&] { return fries->state() == FryFries::fried; }));
     }
     int pops() const {
         int n = 0;
