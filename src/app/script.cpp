@@ -1,7 +1,7 @@
 #include "app/script.hpp"
 
 #include <cstdlib>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "engine/core/engine.hpp"
@@ -22,18 +22,23 @@ bool number(const std::string& s, double& out) {
     return end && *end == '\0';
 }
 
-// "@potato_0+30,-5": the name and an offset at its end.
+// "@potato_0+30,-5": the name and an offset at its end. The offset's x starts at the sign
+// just before its digits; anything else with a comma is a bad offset.
 bool splitOffset(const std::string& where, std::string& name, eng::Vec2& offset) {
-    static const std::regex withOffset(R"(^(.+?)([+-][0-9]+(?:\.[0-9]+)?),([+-]?[0-9]+(?:\.[0-9]+)?)$)");
-    std::smatch m;
-    if (std::regex_match(where, m, withOffset)) {
-        name = m[1];
-        offset = {std::stof(m[2]), std::stof(m[3])};
+    size_t comma = where.rfind(',');
+    if (comma == std::string::npos) {
+        name = where;
+        offset = {0, 0};
         return true;
     }
-    if (where.find(',') != std::string::npos) return false;
-    name = where;
-    offset = {0, 0};
+    size_t p = comma;
+    while (p > 0 && (std::isdigit(static_cast<unsigned char>(where[p - 1])) || where[p - 1] == '.')) --p;
+    if (p == comma || p < 2 || (where[p - 1] != '+' && where[p - 1] != '-')) return false;
+    --p;
+    double dx = 0, dy = 0;
+    if (!number(where.substr(p, comma - p), dx) || !number(where.substr(comma + 1), dy)) return false;
+    name = where.substr(0, p);
+    offset = {static_cast<float>(dx), static_cast<float>(dy)};
     return true;
 }
 
