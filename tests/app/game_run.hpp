@@ -25,6 +25,14 @@ struct GameRun {
             if (l.find(fragment) != std::string::npos) return std::stod(l);
         return -1;
     }
+    // The first line of one kind ("scene", "sound", ...), whatever was logged before it.
+    std::string first(const std::string& kind) const {
+        for (auto& l : lines) {
+            size_t sp = l.find(' ');
+            if (sp != std::string::npos && l.compare(sp + 1, kind.size() + 1, kind + " ") == 0) return l;
+        }
+        return "";
+    }
     size_t count(const std::string& fragment) const {
         size_t n = 0;
         for (auto& l : lines)

@@ -21,7 +21,7 @@ protected:
 TEST_F(SpinePlaythrough, BarThenMenuAtThreeSecondsWithMusicThenTheFoodChooser) {
     auto r = runGame(args(5), "3.6 down @btn_play\n3.7 up @btn_play\n");
     ASSERT_EQ(r.exitCode, 0) << r.all();
-    EXPECT_EQ(r.lines.front(), "0.000 scene Loading");
+    EXPECT_EQ(r.first("scene"), "0.000 scene Loading");
     double main = r.timeOf("scene Main");
     EXPECT_GE(main, 3.0) << r.all();
     EXPECT_LT(main, 3.05) << r.all();

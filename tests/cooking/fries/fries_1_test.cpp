@@ -510,7 +510,7 @@ TEST(WashScript, ThePlaythroughScriptReachesTheCuttingScene) {
         script.str());
     std::filesystem::remove_all(data);
     ASSERT_EQ(r.exitCode, 0) << r.all();
-    EXPECT_EQ(r.lines.front(), "0.000 scene Fries_1");
+    EXPECT_EQ(r.first("scene"), "0.000 scene Fries_1");
     EXPECT_EQ(r.count("loop water_tap"), 1u);
     EXPECT_EQ(r.count("loop wash"), 3u) << r.all();
     EXPECT_EQ(r.count("stop wash"), 3u);

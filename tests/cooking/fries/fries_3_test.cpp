@@ -348,7 +348,7 @@ TEST(Fries3Run, TheScriptFriesTheFriesAndLeavesForTheFoodChooser) {
         script.str());
     std::filesystem::remove_all(data);
     ASSERT_EQ(r.exitCode, 0) << r.all();
-    EXPECT_EQ(r.lines.front(), "0.000 scene Fries_3");
+    EXPECT_EQ(r.first("scene"), "0.000 scene Fries_3");
     EXPECT_EQ(r.timeOf("sound tong"), 0.0);
     EXPECT_EQ(r.timeOf("loop stove"), 0.0);
     double frying = r.timeOf("loop frying");
