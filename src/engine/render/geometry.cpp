@@ -14,8 +14,8 @@ Rect fitAspect(Rect r, float w, float h, Vec2 pivot) {
 
 namespace {
 
-void push(std::vector<LocalQuad>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-          float v1) {
+void push(std::vector<LocalQuad>& out, float x0, float y0, float x1, float y1, float u0, float v0,
+          float u1, float v1) {
     if (x1 <= x0 || y1 <= y0) return;
     out.push_back({x0, y0, x1, y1, u0, v0, u1, v1});
 }
@@ -120,7 +120,8 @@ void imageQuads(const ImageShape& s, std::vector<LocalQuad>& out, size_t maxQuad
         case ImageType::Simple:
             break;
     }
-    if (s.preserveAspect && s.type == ImageType::Simple) r = fitAspect(r, s.nativeW, s.nativeH, s.pivot);
+    if (s.preserveAspect && s.type == ImageType::Simple)
+        r = fitAspect(r, s.nativeW, s.nativeH, s.pivot);
     push(out, r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1);
 }
 

@@ -16,8 +16,8 @@ struct LocalQuad {
 enum class ImageType { Simple, Sliced, Tiled, Filled };
 
 struct ImageShape {
-    Rect rect;                  // the rect transform's rectangle
-    Vec2 pivot{0.5f, 0.5f};     // where a kept-aspect picture sits inside a wider rectangle
+    Rect rect;               // the rect transform's rectangle
+    Vec2 pivot{0.5f, 0.5f};  // where a kept-aspect picture sits inside a wider rectangle
     float nativeW = 0, nativeH = 0;
     float border[4] = {0, 0, 0, 0};  // left, bottom, right, top in canvas units
     ImageType type = ImageType::Simple;

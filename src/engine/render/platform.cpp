@@ -11,10 +11,14 @@
 namespace eng::render {
 
 namespace {
-std::string sdlError() { return SDL_GetError(); }
+std::string sdlError() {
+    return SDL_GetError();
+}
 }  // namespace
 
-Platform::~Platform() { close(); }
+Platform::~Platform() {
+    close();
+}
 
 bool Platform::open(const PlatformConfig& config) {
     close();
@@ -60,6 +64,8 @@ bool Platform::open(const PlatformConfig& config) {
 }
 
 bool Platform::openWindowed() {
+    // An earlier headless open in this process left the offscreen driver asked for.
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log::write("platform: no video: " + sdlError());
         return false;
@@ -67,8 +73,8 @@ bool Platform::openWindowed() {
     videoInit_ = true;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               config_.width, config_.height, flags);
+    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, config_.width, config_.height, flags);
     if (!window_) {
         log::write("platform: cannot open a window: " + sdlError());
         return false;
@@ -76,11 +82,14 @@ bool Platform::openWindowed() {
     SDL_SetWindowMinimumSize(window_, 320, 180);
     Uint32 rflags = SDL_RENDERER_TARGETTEXTURE;
     if (config_.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
-    if (!config_.software) renderer_ = SDL_CreateRenderer(window_, -1, rflags | SDL_RENDERER_ACCELERATED);
+    if (!config_.software)
+        renderer_ = SDL_CreateRenderer(window_, -1, rflags | SDL_RENDERER_ACCELERATED);
     if (!renderer_) {
         if (!config_.software)
-            log::write("platform: no accelerated renderer (" + sdlError() + "), drawing in software");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+            log::write("platform: no accelerated renderer (" + sdlError() +
+                       "), drawing in software");
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
         software_ = true;
     }
     if (!renderer_) {
@@ -101,7 +110,8 @@ bool Platform::openHeadlessGpu(std::string& why) {
     window_ = SDL_CreateWindow(config_.title.c_str(), 0, 0, config_.width, config_.height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (window_) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) why = "renderer: " + sdlError();
     } else {
         why = "window: " + sdlError();
@@ -123,7 +133,8 @@ bool Platform::openHeadlessGpu(std::string& why) {
 }
 
 bool Platform::openSoftwareSurface() {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, config_.width, config_.height, 32, SDL_PIXELFORMAT_RGBA32);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, config_.width, config_.height, 32,
+                                              SDL_PIXELFORMAT_RGBA32);
     if (!surface_) {
         log::write("platform: cannot make a drawing surface: " + sdlError());
         return false;
@@ -196,7 +207,8 @@ void Platform::pumpEvents() {
     }
     auto mousePos = [&](int x, int y) {
         // Pixel centres, y up.
-        return Vec2{(static_cast<float>(x) + 0.5f) * kx, static_cast<float>(outH_) - (static_cast<float>(y) + 0.5f) * ky};
+        return Vec2{(static_cast<float>(x) + 0.5f) * kx,
+                    static_cast<float>(outH_) - (static_cast<float>(y) + 0.5f) * ky};
     };
     auto fingerPos = [&](float x, float y) {
         return Vec2{x * static_cast<float>(outW_), (1.0f - y) * static_cast<float>(outH_)};
@@ -208,7 +220,8 @@ void Platform::pumpEvents() {
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     updateOutputSize();
                     // Recompute for the rest of this batch of events.
                     if (window_) {
@@ -232,28 +245,36 @@ void Platform::pumpEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                input::pushPointer({e.type == SDL_MOUSEBUTTONDOWN ? input::PointerKind::Down : input::PointerKind::Up,
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                input::pushPointer({e.type == SDL_MOUSEBUTTONDOWN ? input::PointerKind::Down
+                                                                  : input::PointerKind::Up,
                                     -1, mousePos(e.button.x, e.button.y)});
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                input::pushPointer({input::PointerKind::Move, -1, mousePos(e.motion.x, e.motion.y)});
+                input::pushPointer(
+                    {input::PointerKind::Move, -1, mousePos(e.motion.x, e.motion.y)});
                 break;
             case SDL_FINGERDOWN: {
                 int slot = fingerSlot(e.tfinger.fingerId, true);
-                if (slot >= 0) input::pushPointer({input::PointerKind::Down, slot, fingerPos(e.tfinger.x, e.tfinger.y)});
+                if (slot >= 0)
+                    input::pushPointer(
+                        {input::PointerKind::Down, slot, fingerPos(e.tfinger.x, e.tfinger.y)});
                 break;
             }
             case SDL_FINGERMOTION: {
                 int slot = fingerSlot(e.tfinger.fingerId, false);
-                if (slot >= 0) input::pushPointer({input::PointerKind::Move, slot, fingerPos(e.tfinger.x, e.tfinger.y)});
+                if (slot >= 0)
+                    input::pushPointer(
+                        {input::PointerKind::Move, slot, fingerPos(e.tfinger.x, e.tfinger.y)});
                 break;
             }
             case SDL_FINGERUP: {
                 int slot = fingerSlot(e.tfinger.fingerId, false);
                 if (slot < 0) break;
-                input::pushPointer({input::PointerKind::Up, slot, fingerPos(e.tfinger.x, e.tfinger.y)});
+                input::pushPointer(
+                    {input::PointerKind::Up, slot, fingerPos(e.tfinger.x, e.tfinger.y)});
                 fingerUsed_[slot] = false;
                 break;
             }

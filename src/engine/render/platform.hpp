@@ -22,7 +22,7 @@ struct PlatformConfig {
 };
 
 class Platform {
-public:
+  public:
     Platform() = default;
     ~Platform();
     Platform(const Platform&) = delete;
@@ -51,7 +51,7 @@ public:
     // Goes up with every successful open: textures of an earlier one are gone.
     unsigned generation() const { return generation_; }
 
-private:
+  private:
     bool openWindowed();
     bool openHeadlessGpu(std::string& why);
     bool openSoftwareSurface();

@@ -62,8 +62,12 @@ Map compose(const View& v, bool overlay, const Affine& w) {
     return {pa * w.a, pd * w.b, pa * w.c, pd * w.d, pa * w.tx + ptx, pd * w.ty + pty};
 }
 
-Uint8 channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-SDL_Color toSdl(const Color& c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+Uint8 channel(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+SDL_Color toSdl(const Color& c) {
+    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
 
 int bucketFor(float scale) {
     if (!(scale > 0)) return kMinBucket;
@@ -82,14 +86,16 @@ ImageType imageType(const Image& img) {
     if (img.type == "sliced") return ImageType::Sliced;
     if (img.type == "tiled") return ImageType::Tiled;
     if (img.type == "filled") return ImageType::Filled;
-    logOnce("image type \"" + img.type + "\" unknown (simple, sliced, tiled, filled); drawn simple");
+    logOnce("image type \"" + img.type +
+            "\" unknown (simple, sliced, tiled, filled); drawn simple");
     return ImageType::Simple;
 }
 
 bool fillVertical(const Image& img) {
     if (img.fillMethod == "vertical") return true;
     if (img.fillMethod != "horizontal")
-        logOnce("image fill method \"" + img.fillMethod + "\" unknown (horizontal, vertical); filled horizontally");
+        logOnce("image fill method \"" + img.fillMethod +
+                "\" unknown (horizontal, vertical); filled horizontally");
     return false;
 }
 
@@ -117,7 +123,7 @@ struct Renderer::Impl {
         std::uint64_t chosenPass = 0;
     };
     struct Run {
-        SpriteTex* sprite;     // null: texture below (text) or none (solid)
+        SpriteTex* sprite;  // null: texture below (text) or none (solid)
         SDL_Texture* texture;
         int v0, vn, i0, in;
     };
@@ -167,11 +173,13 @@ struct Renderer::Impl {
             Run& last = runs.back();
             if (last.sprite == sprite && last.texture == texture) return;
         }
-        runs.push_back({sprite, texture, static_cast<int>(verts.size()), 0, static_cast<int>(indices.size()), 0});
+        runs.push_back({sprite, texture, static_cast<int>(verts.size()), 0,
+                        static_cast<int>(indices.size()), 0});
     }
 
     // Corners in order (x0, y0), (x1, y0), (x1, y1), (x0, y1) with sprite coordinates (v up).
-    void quad(const Map& m, const Vec2 p[4], const Vec2 uv[4], SDL_Color color, SpriteTex* sprite, SDL_Texture* tex) {
+    void quad(const Map& m, const Vec2 p[4], const Vec2 uv[4], SDL_Color color, SpriteTex* sprite,
+              SDL_Texture* tex) {
         Vec2 s[4];
         float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
         for (int i = 0; i < 4; ++i) {
@@ -181,11 +189,15 @@ struct Renderer::Impl {
             minY = std::min(minY, s[i].y);
             maxY = std::max(maxY, s[i].y);
         }
-        if (maxX < 0 || maxY < 0 || minX > static_cast<float>(view.tw) || minY > static_cast<float>(view.th)) return;
+        // Written so that a non-finite transform is culled too.
+        if (!(maxX >= 0 && maxY >= 0 && minX <= static_cast<float>(view.tw) &&
+              minY <= static_cast<float>(view.th)))
+            return;
         begin(sprite, tex);
         Run& run = runs.back();
         int base = static_cast<int>(verts.size()) - run.v0;
-        for (int i = 0; i < 4; ++i) verts.push_back({{s[i].x, s[i].y}, color, {uv[i].x, 1 - uv[i].y}});
+        for (int i = 0; i < 4; ++i)
+            verts.push_back({{s[i].x, s[i].y}, color, {uv[i].x, 1 - uv[i].y}});
         const int order[6] = {0, 1, 2, 0, 2, 3};
         for (int k : order) indices.push_back(base + k);
         run.vn += 4;
@@ -193,7 +205,8 @@ struct Renderer::Impl {
         ++stats->quads;
     }
 
-    void rectQuad(const Map& m, const LocalQuad& q, SDL_Color color, SpriteTex* sprite, SDL_Texture* tex) {
+    void rectQuad(const Map& m, const LocalQuad& q, SDL_Color color, SpriteTex* sprite,
+                  SDL_Texture* tex) {
         const Vec2 p[4] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
         const Vec2 uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}};
         quad(m, p, uv, color, sprite, tex);
@@ -243,8 +256,9 @@ struct Renderer::Impl {
             s.levels.push_back({});
             return &s.levels.back();
         }
-        auto oldest = std::min_element(s.levels.begin(), s.levels.end(),
-                                       [](const Level& a, const Level& b) { return a.lastUsed < b.lastUsed; });
+        auto oldest = std::min_element(
+            s.levels.begin(), s.levels.end(),
+            [](const Level& a, const Level& b) { return a.lastUsed < b.lastUsed; });
         if (oldest->tex && oldest->owned) SDL_DestroyTexture(oldest->tex);
         *oldest = {};
         return &*oldest;
@@ -270,7 +284,8 @@ struct Renderer::Impl {
             Level& l = s.levels[0];
             if (!l.owned) l = {};
             if (!l.tex) {
-                l.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, rv.w, rv.h);
+                l.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                          rv.w, rv.h);
                 if (!l.tex) {
                     fail(s, std::string("cannot make a texture: ") + SDL_GetError());
                     return nullptr;
@@ -299,7 +314,8 @@ struct Renderer::Impl {
         // A texture up to twice the size needed is fine; a smaller one would blur.
         Level* best = nullptr;
         for (auto& l : s.levels)
-            if (l.tex && l.bucket >= k && l.bucket <= k + 3 && (!best || l.bucket < best->bucket)) best = &l;
+            if (l.tex && l.bucket >= k && l.bucket <= k + 3 && (!best || l.bucket < best->bucket))
+                best = &l;
         if (!best) {
             float scale = svg ? std::min(std::pow(kBucketBase, static_cast<float>(k)), cap) : 1.0f;
             std::string error;
@@ -319,9 +335,11 @@ struct Renderer::Impl {
             best->tex = tex;
             // The rasteriser keeps the aspect and rounds up: the picture may not fill every
             // last texel.
-            float k2 = std::min(static_cast<float>(surf->w) / info.width, static_cast<float>(surf->h) / info.height);
+            float k2 = std::min(static_cast<float>(surf->w) / info.width,
+                                static_cast<float>(surf->h) / info.height);
             best->uMax = svg ? std::min(1.0f, info.width * k2 / static_cast<float>(surf->w)) : 1.0f;
-            best->vMax = svg ? std::min(1.0f, info.height * k2 / static_cast<float>(surf->h)) : 1.0f;
+            best->vMax =
+                svg ? std::min(1.0f, info.height * k2 / static_cast<float>(surf->h)) : 1.0f;
             SDL_FreeSurface(surf);
             ++stats->rasterised;
         }
@@ -338,8 +356,10 @@ struct Renderer::Impl {
                     l = {};
                 }
             std::erase_if(s.levels, [](const Level& l) { return !l.tex; });
-            if (s.levels.empty() && s.lastUsed + kMaxAge < pass) it = sprites.erase(it);
-            else ++it;
+            if (s.levels.empty() && s.lastUsed + kMaxAge < pass)
+                it = sprites.erase(it);
+            else
+                ++it;
         }
         texts.sweep(pass, kMaxAge);
     }
@@ -374,7 +394,8 @@ struct Renderer::Impl {
         }
         float sx = m.scaleX(), sy = m.scaleY();
         float need = std::max(sx, sy);
-        if ((shape.type == ImageType::Simple || shape.type == ImageType::Filled) && info.width > 0 && info.height > 0) {
+        if ((shape.type == ImageType::Simple || shape.type == ImageType::Filled) &&
+            info.width > 0 && info.height > 0) {
             Rect shown = shape.preserveAspect ? fitAspect(r, info.width, info.height, rt.pivot) : r;
             need = std::max(sx * shown.width / info.width, sy * shown.height / info.height);
         }
@@ -398,12 +419,14 @@ struct Renderer::Impl {
         if (sx <= 0 || sy <= 0) return;
         detail::TextKey key;
         key.text = t.text;
-        key.px = std::clamp(static_cast<int>(std::lround(static_cast<float>(t.fontSize) * sy)), 0, 1000);
+        key.px =
+            std::clamp(static_cast<int>(std::lround(static_cast<float>(t.fontSize) * sy)), 0, 1000);
         key.bold = t.bold;
         key.align = t.alignment == "left" ? 0 : t.alignment == "right" ? 2 : 1;
         key.wrap = r.width > 0 ? static_cast<int>(std::floor(r.width * sx)) : 0;
         bool outlined = t.outlineColor.a > 0 && t.outlineWidth > 0;
-        int outlinePx = outlined ? std::max(1, static_cast<int>(std::lround(t.outlineWidth * sy))) : 0;
+        int outlinePx =
+            outlined ? std::max(1, static_cast<int>(std::lround(t.outlineWidth * sy))) : 0;
         detail::TextTexture fill = texts.get(key, pass, stats->rasterised);
         if (!fill.texture) return;
         detail::TextTexture edge;
@@ -414,7 +437,9 @@ struct Renderer::Impl {
         float off = edge.texture ? static_cast<float>(outlinePx) : 0.0f;
         float bw = static_cast<float>(edge.texture ? edge.w : fill.w) / sx;
         float bh = static_cast<float>(edge.texture ? edge.h : fill.h) / sy;
-        float x = key.align == 0 ? r.x : key.align == 2 ? r.x + r.width - bw : r.x + (r.width - bw) / 2;
+        float x = key.align == 0   ? r.x
+                  : key.align == 2 ? r.x + r.width - bw
+                                   : r.x + (r.width - bw) / 2;
         float y = r.y + (r.height - bh) / 2;
         if (edge.texture) {
             Color oc = t.outlineColor;
@@ -422,7 +447,9 @@ struct Renderer::Impl {
             rectQuad(m, {x, y, x + bw, y + bh, 0, 0, 1, 1}, toSdl(oc), nullptr, edge.texture);
         }
         float fx = x + off / sx, fy = y + off / sy;
-        rectQuad(m, {fx, fy, fx + static_cast<float>(fill.w) / sx, fy + static_cast<float>(fill.h) / sy, 0, 0, 1, 1},
+        rectQuad(m,
+                 {fx, fy, fx + static_cast<float>(fill.w) / sx,
+                  fy + static_cast<float>(fill.h) / sy, 0, 0, 1, 1},
                  toSdl(t.color), nullptr, fill.texture);
     }
 
@@ -433,7 +460,9 @@ struct Renderer::Impl {
         float biggest = 0;
         for (auto& p : ps.particles()) biggest = std::max(biggest, p.size);
         SpriteTex* s = nullptr;
-        if (ps.sprite) s = use(ps.sprite, std::max(m.scaleX(), m.scaleY()) * biggest / std::max(info->width, 1e-3f));
+        if (ps.sprite)
+            s = use(ps.sprite,
+                    std::max(m.scaleX(), m.scaleY()) * biggest / std::max(info->width, 1e-3f));
         bool failed = s && s->failed;
         const Color& tint = ps.color;
         static const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -441,9 +470,13 @@ struct Renderer::Impl {
             if (p.size <= 0 || p.color.a <= 0) continue;
             float hw = p.size / 2, hh = p.size * aspect / 2;
             float cs = std::cos(p.rotation * kDeg2Rad), sn = std::sin(p.rotation * kDeg2Rad);
-            auto corner = [&](float x, float y) { return Vec2{p.position.x + x * cs - y * sn, p.position.y + x * sn + y * cs}; };
-            const Vec2 pts[4] = {corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh)};
-            SDL_Color c = toSdl({p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b, p.color.a * tint.a});
+            auto corner = [&](float x, float y) {
+                return Vec2{p.position.x + x * cs - y * sn, p.position.y + x * sn + y * cs};
+            };
+            const Vec2 pts[4] = {corner(-hw, -hh), corner(hw, -hh), corner(hw, hh),
+                                 corner(-hw, hh)};
+            SDL_Color c = toSdl(
+                {p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b, p.color.a * tint.a});
             if (failed) c = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, c.a};
             quad(m, pts, uv, c, failed ? nullptr : s, nullptr);
         }
@@ -486,7 +519,8 @@ struct Renderer::Impl {
             if (!l) {
                 // Found broken just now: this frame shows the placeholder too.
                 for (int i = run.v0; i < run.v0 + run.vn; ++i) {
-                    verts[i].color = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, verts[i].color.a};
+                    verts[i].color = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b,
+                                      verts[i].color.a};
                 }
                 run.texture = nullptr;
                 continue;
@@ -500,7 +534,8 @@ struct Renderer::Impl {
         }
         for (const Run& run : runs) {
             if (run.in == 0) continue;
-            SDL_RenderGeometry(sdl, run.texture, verts.data() + run.v0, run.vn, indices.data() + run.i0, run.in);
+            SDL_RenderGeometry(sdl, run.texture, verts.data() + run.v0, run.vn,
+                               indices.data() + run.i0, run.in);
             ++stats->drawCalls;
         }
     }
@@ -543,11 +578,15 @@ bool Renderer::inSync() {
     return true;
 }
 
-void Renderer::shutdown() { clearCaches(); }
+void Renderer::shutdown() {
+    clearCaches();
+}
 
 void Renderer::clearCaches() {
-    if (inSync()) impl_->clear();
-    else impl_->adopt(nullptr);
+    if (inSync())
+        impl_->clear();
+    else
+        impl_->adopt(nullptr);
 }
 
 void Renderer::render() {
@@ -606,7 +645,8 @@ bool Renderer::screenshot(const std::string& pngPath) {
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;
     if (!readPixels(px, w, h)) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         log::write("screenshot " + pngPath + ": " + SDL_GetError());
         return false;
@@ -643,7 +683,8 @@ bool Renderer::renderCamera(RenderTexture& target) {
     v.overlays = false;
     impl_->draw(v);
     target.pixels_.resize(static_cast<size_t>(target.w_) * target.h_ * 4);
-    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, target.pixels_.data(), target.w_ * 4) == 0;
+    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, target.pixels_.data(),
+                                   target.w_ * 4) == 0;
     if (!ok) log::write(std::string("render texture: cannot read it back: ") + SDL_GetError());
     SDL_SetRenderTarget(r, nullptr);
     target.updateSprite();
@@ -657,12 +698,14 @@ RenderTexture::RenderTexture(Renderer& renderer, int width, int height, std::str
     static int counter = 0;
     if (name_.empty()) name_ = "render-texture-" + std::to_string(++counter);
     if (w_ <= 0 || h_ <= 0 || w_ > 8192 || h_ > 8192 || !renderer.platform().isOpen()) {
-        log::write("render texture " + name_ + ": bad size " + std::to_string(w_) + "x" + std::to_string(h_));
+        log::write("render texture " + name_ + ": bad size " + std::to_string(w_) + "x" +
+                   std::to_string(h_));
         return;
     }
     if (!renderer.inSync()) return;
     generation_ = renderer.platform().generation();
-    texture_ = SDL_CreateTexture(renderer.platform().renderer(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w_, h_);
+    texture_ = SDL_CreateTexture(renderer.platform().renderer(), SDL_PIXELFORMAT_RGBA32,
+                                 SDL_TEXTUREACCESS_TARGET, w_, h_);
     if (!texture_) {
         log::write("render texture " + name_ + ": " + SDL_GetError());
         return;
@@ -683,7 +726,8 @@ RenderTexture::~RenderTexture() {
 }
 
 bool RenderTexture::valid() const {
-    return texture_ && renderer_ && renderer_->platform().isOpen() && renderer_->platform().generation() == generation_;
+    return texture_ && renderer_ && renderer_->platform().isOpen() &&
+           renderer_->platform().generation() == generation_;
 }
 
 void RenderTexture::orphan() {

@@ -26,13 +26,13 @@ class Platform;
 class RenderTexture;
 
 struct FrameStats {
-    int drawCalls = 0;   // SDL_RenderGeometry calls
+    int drawCalls = 0;  // SDL_RenderGeometry calls
     int quads = 0;
     int rasterised = 0;  // sprite and text textures made during the pass
 };
 
 class Renderer : public System {
-public:
+  public:
     // Registers the alpha sampler for hit tests. Draws nothing while the platform is closed;
     // after a reopen it remakes its textures.
     explicit Renderer(Platform& platform);
@@ -69,7 +69,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     friend class RenderTexture;
     // False when the platform is closed; adopts a reopened platform's new renderer.
     bool inSync();
@@ -83,7 +83,7 @@ private:
 // A picture the renderer draws into, readable on the CPU and usable as a sprite. It goes blank
 // (not valid) when its renderer or the platform's renderer goes away first.
 class RenderTexture {
-public:
+  public:
     // The sprite is registered under `spriteName` (a unique one when empty).
     RenderTexture(Renderer& renderer, int width, int height, std::string spriteName = "");
     ~RenderTexture();
@@ -99,7 +99,7 @@ public:
     // Shows the texture; native size w × h canvas units.
     const Sprite& sprite() const { return sprite_; }
 
-private:
+  private:
     friend class Renderer;
     void updateSprite();
     void orphan();

@@ -113,7 +113,8 @@ bool readFile(const std::filesystem::path& p, std::string& out) {
 
 bool isSvg(const std::filesystem::path& p) {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext == ".svg";
 }
 
@@ -121,7 +122,8 @@ bool isSvg(const std::filesystem::path& p) {
 
 Sprite makeRuntimeSprite(const std::string& name, const std::uint8_t* rgba, int w, int h) {
     if (!rgba || w <= 0 || h <= 0 || w > 8192 || h > 8192) {
-        log::write("runtime sprite " + name + ": bad picture (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+        log::write("runtime sprite " + name + ": bad picture (" + std::to_string(w) + "x" +
+                   std::to_string(h) + ")");
         return Sprite();
     }
     Runtime& rt = runtimeFor(name, w, h);
@@ -158,13 +160,18 @@ float sampleAlpha(const Sprite& sprite, float u, float v) {
     return static_cast<float>(m.alpha[static_cast<size_t>(y) * m.w + x]) / 255.0f;
 }
 
-void installAlphaSampler() { ui::setAlphaSampler(&sampleAlpha); }
+void installAlphaSampler() {
+    ui::setAlphaSampler(&sampleAlpha);
+}
 
-void clearAlphaMasks() { masks().clear(); }
+void clearAlphaMasks() {
+    masks().clear();
+}
 
 namespace detail {
 
-SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float scale, std::string& error) {
+SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float scale,
+                       std::string& error) {
     if (info.file.empty()) {
         error = "no file";
         return nullptr;
@@ -212,7 +219,9 @@ bool runtimeView(const res::SpriteInfo* info, RuntimeView& out) {
     return true;
 }
 
-bool isRuntime(const res::SpriteInfo* info) { return info && info->file.empty(); }
+bool isRuntime(const res::SpriteInfo* info) {
+    return info && info->file.empty();
+}
 
 Sprite makeTextureSprite(const std::string& name, SDL_Texture* texture, int w, int h,
                          const std::vector<std::uint8_t>& rgba) {
@@ -221,8 +230,10 @@ Sprite makeTextureSprite(const std::string& name, SDL_Texture* texture, int w, i
         return Sprite();
     }
     Runtime& rt = runtimeFor(name, w, h);
-    if (rgba.size() == static_cast<size_t>(w) * h * 4) rt.rgba = rgba;
-    else rt.rgba.clear();
+    if (rgba.size() == static_cast<size_t>(w) * h * 4)
+        rt.rgba = rgba;
+    else
+        rt.rgba.clear();
     rt.texture = texture;
     rt.version = registry().nextVersion++;
     return Sprite(rt.info);

@@ -35,7 +35,8 @@ namespace detail {
 // Rasterises a sprite's file at `scale` pixels per canvas unit into an RGBA32 surface (SVG at
 // that size; PNG at its own size, whatever the scale). `svgText` caches the file's bytes across
 // calls. Null, with the reason in `error`, when the file cannot be drawn.
-SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float scale, std::string& error);
+SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float scale,
+                       std::string& error);
 
 // What the renderer needs of a run-time sprite: pixels (bumped `version` on change), or a
 // texture that someone else draws into (render textures).

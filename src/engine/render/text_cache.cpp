@@ -14,7 +14,8 @@ namespace eng::render::detail {
 std::string findFontFile(bool bold) {
     std::string found;
     if (FcInit()) {
-        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
+        FcPattern* pat = FcNameParse(
+            reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
         if (pat) {
             FcConfigSubstitute(nullptr, pat, FcMatchPattern);
             FcDefaultSubstitute(pat);
@@ -34,18 +35,19 @@ std::string findFontFile(bool bold) {
                                         "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
                                         "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
                                         "/system/fonts/Roboto-Bold.ttf"};
-    static const char* const kBook[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                        "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                                        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-                                        "/system/fonts/Roboto-Regular.ttf"};
+    static const char* const kBook[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/system/fonts/Roboto-Regular.ttf"};
     for (const char* p : bold ? kBold : kBook)
         if (std::filesystem::is_regular_file(p, ec)) return p;
     return {};
 }
 
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
-    if (TTF_Init() == 0) ttfInit_ = true;
-    else log::write(std::string("text: SDL_ttf unavailable: ") + TTF_GetError());
+    if (TTF_Init() == 0)
+        ttfInit_ = true;
+    else
+        log::write(std::string("text: SDL_ttf unavailable: ") + TTF_GetError());
 }
 
 TextCache::~TextCache() {
@@ -99,8 +101,8 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasteris
     auto it = entries_.find(h);
     if (it != entries_.end()) {
         Entry& e = it->second;
-        if (e.px == key.px && e.outline == key.outline && e.wrap == key.wrap && e.bold == key.bold &&
-            e.align == key.align && e.text == key.text) {
+        if (e.px == key.px && e.outline == key.outline && e.wrap == key.wrap &&
+            e.bold == key.bold && e.align == key.align && e.text == key.text) {
             e.lastUsed = pass;
             return e.tex;
         }
@@ -109,12 +111,14 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasteris
     if (!f) return {};
     TTF_SetFontSize(f, key.px);
     TTF_SetFontOutline(f, key.outline);
-    TTF_SetFontWrappedAlign(f, key.align == 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                              : key.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
+    TTF_SetFontWrappedAlign(f, key.align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                               : key.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_CENTER);
     // White glyphs: the vertex colour tints them.
     std::string text(key.text);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    static_cast<Uint32>(key.wrap > 0 ? key.wrap + 2 * key.outline : 0));
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(
+        f, text.c_str(), SDL_Color{255, 255, 255, 255},
+        static_cast<Uint32>(key.wrap > 0 ? key.wrap + 2 * key.outline : 0));
     TTF_SetFontOutline(f, 0);
     if (!s) return {};
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);

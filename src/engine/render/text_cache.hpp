@@ -31,7 +31,7 @@ struct TextTexture {
 std::string findFontFile(bool bold);
 
 class TextCache {
-public:
+  public:
     explicit TextCache(SDL_Renderer* renderer);
     ~TextCache();
     TextCache(const TextCache&) = delete;
@@ -45,7 +45,7 @@ public:
     // For a new renderer: the old one's textures are already gone, so nothing is freed.
     void reset(SDL_Renderer* renderer);
 
-private:
+  private:
     struct Entry {
         std::string text;
         int px, outline, wrap, align;

@@ -12,7 +12,9 @@ namespace eng {
 namespace {
 constexpr int kParticleLimit = 10000;
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 Color lerp(const Color& a, const Color& b, float t) {
     return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)};
 }
@@ -35,11 +37,14 @@ void ParticleSystem::OnEnable() {
     Play();
 }
 
-void ParticleSystem::Update() { simulate(Time::deltaTime()); }
+void ParticleSystem::Update() {
+    simulate(Time::deltaTime());
+}
 
 void ParticleSystem::reserve() {
     maxParticles = std::clamp(maxParticles, 0, kParticleLimit);
-    if (particles_.capacity() < static_cast<size_t>(maxParticles)) particles_.reserve(static_cast<size_t>(maxParticles));
+    if (particles_.capacity() < static_cast<size_t>(maxParticles))
+        particles_.reserve(static_cast<size_t>(maxParticles));
 }
 
 void ParticleSystem::Play() {
@@ -67,7 +72,8 @@ void ParticleSystem::look(Particle& p) const {
     p.color = lerp(startColor, endColor, t);
     if (fadeOut > 0) {
         float from = 1 - std::min(fadeOut, 1.0f);
-        p.color.a = t <= from ? startColor.a : lerp(startColor.a, endColor.a, (t - from) / (1 - from));
+        p.color.a =
+            t <= from ? startColor.a : lerp(startColor.a, endColor.a, (t - from) / (1 - from));
     }
     if (fadeIn > 0 && t < fadeIn) p.color.a *= t / fadeIn;
 }
@@ -77,8 +83,10 @@ void ParticleSystem::emit(int n) {
     for (int i = 0; i < n && particles_.size() < room; ++i) {
         Particle p;
         if (emitBox.x > 0 || emitBox.y > 0)
-            p.position = {random::range(-emitBox.x / 2, emitBox.x / 2), random::range(-emitBox.y / 2, emitBox.y / 2)};
-        float angle = (direction + (spread > 0 ? random::range(-spread / 2, spread / 2) : 0.0f)) * kDeg2Rad;
+            p.position = {random::range(-emitBox.x / 2, emitBox.x / 2),
+                          random::range(-emitBox.y / 2, emitBox.y / 2)};
+        float angle =
+            (direction + (spread > 0 ? random::range(-spread / 2, spread / 2) : 0.0f)) * kDeg2Rad;
         float v = std::max(0.0f, speed * vary(speedRandom));
         p.velocity = {std::cos(angle) * v, std::sin(angle) * v};
         p.life = std::max(1e-3f, lifetime * vary(lifetimeRandom));

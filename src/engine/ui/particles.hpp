@@ -10,7 +10,7 @@
 namespace eng {
 
 class ParticleSystem : public Graphic {
-public:
+  public:
     Sprite sprite;
     float duration = 1;        // seconds of emission per cycle
     bool loop = false;         // a new cycle (and burst) after each duration
@@ -33,7 +33,7 @@ public:
     // 0: alpha goes from start to end over the whole life; otherwise it holds the start alpha
     // and reaches the end alpha over this last share of the life (bursts that stay bright).
     float fadeOut = 0;
-    Vec2 emitBox{0, 0};        // particles start anywhere in this box around the object (0: the centre)
+    Vec2 emitBox{0, 0};  // particles start anywhere in this box around the object (0: the centre)
     int maxParticles = 200;
 
     struct Particle {
@@ -64,7 +64,7 @@ public:
     // Advances by dt (Update uses the frame's time step).
     void simulate(float dt);
 
-private:
+  private:
     void reserve();
     void emit(int n);
     void look(Particle& p) const;

@@ -77,7 +77,8 @@ TEST(ImageGeometry, FilledShowsTheFillAmountFromItsOrigin) {
         std::vector<LocalQuad> q;
         imageQuads(s, q);
         ASSERT_EQ(q.size(), 1u);
-        const float got[8] = {q[0].x0, q[0].y0, q[0].x1, q[0].y1, q[0].u0, q[0].v0, q[0].u1, q[0].v1};
+        const float got[8] = {q[0].x0, q[0].y0, q[0].x1, q[0].y1,
+                              q[0].u0, q[0].v0, q[0].u1, q[0].v1};
         const float want[8] = {c.expect.x0, c.expect.y0, c.expect.x1, c.expect.y1,
                                c.expect.u0, c.expect.v0, c.expect.u1, c.expect.v1};
         for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << "value " << i;

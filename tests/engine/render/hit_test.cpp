@@ -19,7 +19,7 @@ const char* kRing =
     R"(<circle cx="100" cy="100" r="80" fill="none" stroke="#3b2418" stroke-width="30"/></svg>)";
 
 class AlphaHitTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         screen::setSize(1280, 720);
@@ -34,11 +34,17 @@ protected:
     }
     // "under" fills the screen beneath the ring.
     void build(float threshold, bool ringTarget) {
-        write("scenes/H.json", std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-          {"name": "under", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]}, {"type": "Image"}]},
-          {"name": "ring", "components": [{"type": "Image", "sprite": "Sprite/ring", "alphaHitTestMinimumThreshold": )") +
-                                   std::to_string(threshold) + R"(, "raycastTarget": )" + (ringTarget ? "true" : "false") +
-                                   "}]}]}]}");
+        std::string ring = R"({"type": "Image", "sprite": "Sprite/ring", "raycastTarget": )" +
+                           std::string(ringTarget ? "true" : "false") +
+                           R"(, "alphaHitTestMinimumThreshold": )" + std::to_string(threshold) +
+                           "}";
+        write("scenes/H.json",
+              R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+          "children": [
+            {"name": "under", "components": [
+              {"type": "RectTransform", "sizeDelta": [1280, 720]}, {"type": "Image"}]},
+            {"name": "ring", "components": [)" +
+                  ring + "]}]}]}");
         ASSERT_TRUE(scenes::activateNow("H"));
         frame();
     }
@@ -55,17 +61,17 @@ TEST_F(AlphaHitTest, ThresholdDecidesWhetherTheHoleCounts) {
         float dx, dy;
         const char* expect;
     } cases[] = {
-        {0.5f, true, 0, 0, "under"},    // the hole lets the touch through
-        {0.0f, true, 0, 0, "ring"},     // no threshold: the whole rectangle is the ring's
-        {0.5f, true, 80, 0, "ring"},    // on the band
+        {0.5f, true, 0, 0, "under"},  // the hole lets the touch through
+        {0.0f, true, 0, 0, "ring"},   // no threshold: the whole rectangle is the ring's
+        {0.5f, true, 80, 0, "ring"},  // on the band
         {0.5f, true, 0, -80, "ring"},
         {0.5f, true, 98, 98, "under"},  // the transparent corner of the rectangle
         {0.0f, false, 80, 0, "under"},  // not a raycast target: touches reach what lies below
         {0.5f, false, 80, 0, "under"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " target " << c.target << " at " << c.dx
-                                        << "," << c.dy);
+        SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " target " << c.target
+                                        << " at " << c.dx << "," << c.dy);
         engine::reset();
         build(c.threshold, c.target);
         EXPECT_EQ(hit(640 + c.dx, 360 + c.dy), c.expect);

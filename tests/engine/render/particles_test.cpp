@@ -13,15 +13,16 @@ using namespace eng;
 namespace {
 
 class ParticlesTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         random::seed(7);
     }
     ParticleSystem& make(const std::string& fields) {
-        write("scenes/P.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        write("scenes/P.json",
+              R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "fx", "components": [{"type": "ParticleSystem")" +
-                                   (fields.empty() ? "" : ", " + fields) + "}]}]}]}");
+                  (fields.empty() ? "" : ", " + fields) + "}]}]}]}");
         EXPECT_TRUE(scenes::activateNow("P"));
         return *world::find("fx")->getComponent<ParticleSystem>();
     }
@@ -33,14 +34,15 @@ TEST_F(ParticlesTest, BurstEmitsAtOnceUpToTheLimit) {
     } cases[] = {{40, 200, 40}, {300, 200, 200}, {5, 0, 0}};
     for (const Case& c : cases) {
         engine::reset();
-        ParticleSystem& ps = make(R"("burst": )" + std::to_string(c.burst) + R"(, "maxParticles": )" +
-                                  std::to_string(c.max));
+        ParticleSystem& ps = make(R"("burst": )" + std::to_string(c.burst) +
+                                  R"(, "maxParticles": )" + std::to_string(c.max));
         EXPECT_EQ(ps.particleCount(), c.expect) << c.burst << " of " << c.max;
     }
 }
 
 TEST_F(ParticlesTest, LifetimeEndsThemAndThenItStops) {
-    ParticleSystem& ps = make(R"("burst": 40, "lifetime": 0.5, "lifetimeRandom": 0.2, "duration": 0.1)");
+    ParticleSystem& ps =
+        make(R"("burst": 40, "lifetime": 0.5, "lifetimeRandom": 0.2, "duration": 0.1)");
     EXPECT_TRUE(ps.isPlaying());
     frames(24);  // 0.4 s: the shortest lives are 0.4 s
     EXPECT_GT(ps.particleCount(), 0);
@@ -80,14 +82,16 @@ TEST_F(ParticlesTest, FadesShapeTheAlphaOverTheLife) {
     } cases[] = {
         {R"("fadeIn": 0.2)", 0.1f, 0.5f * 0.9f},  // half faded in, times the plain fade
         {R"("fadeIn": 0.2)", 0.5f, 0.5f},
-        {R"("fadeOut": 0.4)", 0.5f, 1.0f},         // holds until the last 40 %
+        {R"("fadeOut": 0.4)", 0.5f, 1.0f},  // holds until the last 40 %
         {R"("fadeOut": 0.4)", 0.8f, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fields << " at " << c.at);
         engine::reset();
-        ParticleSystem& ps = make(std::string(R"("burst": 1, "speed": 0, "lifetime": 1, "startColor": [1, 1, 1, 1],
-            "endColor": [1, 1, 1, 0], )") + c.fields);
+        ParticleSystem& ps =
+            make(std::string(R"("burst": 1, "speed": 0, "lifetime": 1, "startColor": [1, 1, 1, 1],
+            "endColor": [1, 1, 1, 0], )") +
+                 c.fields);
         ps.simulate(c.at);
         ASSERT_EQ(ps.particleCount(), 1);
         EXPECT_NEAR(ps.particles()[0].color.a, c.alpha, 0.01f);
@@ -95,7 +99,8 @@ TEST_F(ParticlesTest, FadesShapeTheAlphaOverTheLife) {
 }
 
 TEST_F(ParticlesTest, SpreadAndSpeedStayInTheirRanges) {
-    ParticleSystem& ps = make(R"("burst": 200, "speed": 400, "speedRandom": 0.5, "direction": 90, "spread": 90)");
+    ParticleSystem& ps =
+        make(R"("burst": 200, "speed": 400, "speedRandom": 0.5, "direction": 90, "spread": 90)");
     for (const auto& p : ps.particles()) {
         float v = p.velocity.length();
         EXPECT_GE(v, 200 - 1e-2f);
@@ -127,7 +132,8 @@ TEST_F(ParticlesTest, StopClearAndPlayAgain) {
 }
 
 TEST_F(ParticlesTest, LoopingForAThousandFramesKeepsItsStorage) {
-    ParticleSystem& ps = make(R"("burst": 40, "rate": 120, "loop": true, "duration": 0.5, "lifetime": 1.2,
+    ParticleSystem& ps =
+        make(R"("burst": 40, "rate": 120, "loop": true, "duration": 0.5, "lifetime": 1.2,
         "lifetimeRandom": 0.5, "maxParticles": 150)");
     const void* storage = ps.particles().data();
     size_t capacity = ps.particles().capacity();

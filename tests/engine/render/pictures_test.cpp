@@ -22,10 +22,13 @@ const char* kScene = R"({"objects": [
   {"name": "cam", "position": [0, 0, -100],
    "components": [{"type": "Camera", "backgroundColor": [0.1, 0.2, 0.3, 1]}]},
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-    {"name": "red", "components": [{"type": "RectTransform", "sizeDelta": [200, 200]}, {"type": "Image", "color": "#ff0000"}]},
-    {"name": "green", "position": [400, 0, 0], "components": [{"type": "RectTransform", "sizeDelta": [100, 100]}, {"type": "Image", "color": "#00ff00"}]}]},
+    {"name": "red", "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
+      {"type": "Image", "color": "#ff0000"}]},
+    {"name": "green", "position": [400, 0, 0], "components": [{"type": "RectTransform",
+      "sizeDelta": [100, 100]}, {"type": "Image", "color": "#00ff00"}]}]},
   {"name": "Hud", "components": [{"type": "Canvas", "renderMode": "overlay"}], "children": [
-    {"name": "blue", "components": [{"type": "RectTransform", "sizeDelta": [40, 40]}, {"type": "Image", "color": "#0000ff"}]}]}
+    {"name": "blue", "components": [{"type": "RectTransform", "sizeDelta": [40, 40]},
+      {"type": "Image", "color": "#0000ff"}]}]}
 ]})";
 
 class PicturesTest : public testing_support::RenderTest {};
@@ -115,7 +118,9 @@ TEST_F(PicturesTest, RuntimeSpriteShowsItsPixelsAndUpdatesInPlace) {
     paint(255, 0, 255);
     Sprite s = render::makeRuntimeSprite("swatch", px.data(), 4, 4);
     ASSERT_TRUE(s);
-    scene(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [{"name": "sw"}]}]})");
+    scene(
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+          "children": [{"name": "sw"}]}]})");
     Object* sw = world::find("sw");
     sw->addComponent<RectTransform>()->sizeDelta = {100, 100};
     sw->addComponent<Image>()->sprite = s;
@@ -155,7 +160,8 @@ TEST_F(ReopenTest, RendererAndCapturesSurviveThePlatformGoingAway) {
     cfg.height = 180;
     ASSERT_TRUE(platform.open(cfg));
     write("Sprite/dot.svg", testing_support::svgRect(20, 20, "#ff0000"));
-    write("scenes/R.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    write("scenes/R.json",
+          R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "dot", "components": [{"type": "Image", "sprite": "Sprite/dot"}]}]}]})");
     ASSERT_TRUE(scenes::activateNow("R"));
     auto renderer = std::make_unique<render::Renderer>(platform);

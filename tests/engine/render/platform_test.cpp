@@ -1,15 +1,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "engine/ui/input.hpp"
 #include "engine/render/render_fixture.hpp"
+#include "engine/ui/input.hpp"
 
 using namespace eng;
 
 namespace {
 
 class PlatformTest : public testing_support::RenderTest {
-protected:
+  protected:
     void SetUp() override {
         RenderTest::SetUp();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -69,8 +69,8 @@ TEST_F(PlatformTest, MouseBecomesPointerMinusOneWithYUp) {
     mouse(SDL_MOUSEBUTTONDOWN, 100, 20);
     mouse(SDL_MOUSEMOTION, 110, 30);
     mouse(SDL_MOUSEBUTTONUP, 110, 30);
-    mouse(SDL_MOUSEBUTTONDOWN, 5, 5, 0, SDL_BUTTON_RIGHT);     // not the primary button
-    mouse(SDL_MOUSEBUTTONDOWN, 7, 7, SDL_TOUCH_MOUSEID);       // a finger's echo
+    mouse(SDL_MOUSEBUTTONDOWN, 5, 5, 0, SDL_BUTTON_RIGHT);  // not the primary button
+    mouse(SDL_MOUSEBUTTONDOWN, 7, 7, SDL_TOUCH_MOUSEID);    // a finger's echo
     mouse(SDL_MOUSEMOTION, 7, 7, SDL_TOUCH_MOUSEID);
     auto got = pump();
     ASSERT_EQ(got.size(), 3u);
@@ -88,7 +88,7 @@ TEST_F(PlatformTest, FingersAreNumberedByOrderOfTouch) {
     finger(SDL_FINGERDOWN, 502, 0.75f, 0.0f);
     finger(SDL_FINGERMOTION, 502, 0.5f, 1.0f);
     finger(SDL_FINGERUP, 501, 0.25f, 0.5f);
-    finger(SDL_FINGERDOWN, 503, 0.1f, 0.1f);  // takes the freed first index
+    finger(SDL_FINGERDOWN, 503, 0.1f, 0.1f);    // takes the freed first index
     finger(SDL_FINGERMOTION, 999, 0.1f, 0.1f);  // never went down: ignored
     auto got = pump();
     ASSERT_EQ(got.size(), 5u);

@@ -28,15 +28,18 @@ inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
 // Within `tol` (0..255) on each colour channel.
 inline bool near(const Rgba& c, float r, float g, float b, int tol = 4) {
     auto ch = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    return std::abs(c.r - ch(r)) <= tol && std::abs(c.g - ch(g)) <= tol && std::abs(c.b - ch(b)) <= tol;
+    return std::abs(c.r - ch(r)) <= tol && std::abs(c.g - ch(g)) <= tol &&
+           std::abs(c.b - ch(b)) <= tol;
 }
 
 // Flat-coloured SVG documents for fixtures.
-inline std::string svgRect(int w, int h, const std::string& fill, const std::string& extraRoot = "") {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
-           std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\"" + extraRoot +
-           "><rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-           "\" fill=\"" + fill + "\"/></svg>";
+inline std::string svgRect(int w, int h, const std::string& fill,
+                           const std::string& extraRoot = "") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) +
+           "\" height=\"" + std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " +
+           std::to_string(h) + "\"" + extraRoot + "><rect x=\"0\" y=\"0\" width=\"" +
+           std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill +
+           "\"/></svg>";
 }
 
 // The pixel under a point (pixels from the bottom-left) of an RGBA picture stored top row first.
@@ -48,7 +51,7 @@ inline Rgba pixelAt(const std::vector<std::uint8_t>& px, int w, int h, float x, 
 }
 
 class RenderTest : public EngineTest {
-protected:
+  protected:
     static void SetUpTestSuite() {
         platform_ = new eng::render::Platform;
         eng::render::PlatformConfig cfg;
@@ -97,7 +100,7 @@ protected:
     std::vector<std::uint8_t> pixels;
     int width = 0, height = 0;
 
-private:
+  private:
     static inline eng::render::Platform* platform_ = nullptr;
     static inline eng::render::Renderer* renderer_ = nullptr;
 };

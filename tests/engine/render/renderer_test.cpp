@@ -5,8 +5,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
-#include "engine/ui/particles.hpp"
 #include "engine/render/render_fixture.hpp"
+#include "engine/ui/particles.hpp"
 
 using namespace eng;
 using testing_support::near;
@@ -34,15 +34,16 @@ TEST_F(RendererTest, RotatedTintedHalfTransparentSpriteBlendsOverTheBackground) 
         {"type": "Image", "sprite": "Sprite/square", "color": [0.5, 1, 1, 0.5]}]})"));
     snap();
     // tint × sprite = (0.5, 0.5, 0.25); half of it over half of the background.
-    const float in[3] = {0.5f * 0.5f + 0.5f * 0.1f, 0.5f * 0.5f + 0.5f * 0.2f, 0.5f * 0.25f + 0.5f * 0.3f};
+    const float in[3] = {0.5f * 0.5f + 0.5f * 0.1f, 0.5f * 0.5f + 0.5f * 0.2f,
+                         0.5f * 0.25f + 0.5f * 0.3f};
     struct Probe {
         float dx, dy;
         bool inside;
     } probes[] = {
         {0, 0, true},
-        {34.8f, 129.8f, true},    // local (95, 95): inside only because the square is turned
-        {-129.8f, 34.8f, true},   // local (-95, 95)
-        {95, 95, false},          // inside the unturned square, outside the turned one
+        {34.8f, 129.8f, true},   // local (95, 95): inside only because the square is turned
+        {-129.8f, 34.8f, true},  // local (-95, 95)
+        {95, 95, false},         // inside the unturned square, outside the turned one
         {-110, -20, false},
     };
     for (const Probe& p : probes) {
@@ -56,7 +57,9 @@ TEST_F(RendererTest, RotatedTintedHalfTransparentSpriteBlendsOverTheBackground) 
 
 TEST_F(RendererTest, NonUniformScaleStretchesAlongTheObjectsAxes) {
     write("Sprite/square.svg", svgRect(100, 100, "#ffffff"));
-    scene(sceneWith(R"({"name": "sq", "scale": [3, 0.5], "components": [{"type": "Image", "sprite": "Sprite/square"}]})"));
+    scene(sceneWith(
+        R"({"name": "sq", "scale": [3, 0.5], "components": [{"type": "Image",
+          "sprite": "Sprite/square"}]})"));
     snap();
     EXPECT_TRUE(near(at(640 + 140, 360), 1, 1, 1));
     EXPECT_TRUE(near(at(640 + 160, 360), 0.1f, 0.2f, 0.3f));
@@ -66,7 +69,8 @@ TEST_F(RendererTest, NonUniformScaleStretchesAlongTheObjectsAxes) {
 
 // A 60 × 60 frame sprite: a 20-unit red band round a blue middle.
 const char* kFrame =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="60" viewBox="0 0 60 60" data-border="20 20 20 20">)"
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="60" viewBox="0 0 60 60")"
+    R"( data-border="20 20 20 20">)"
     R"(<rect x="0" y="0" width="60" height="60" fill="#ff0000"/>)"
     R"(<rect x="20" y="20" width="20" height="20" fill="#0000ff"/></svg>)";
 
@@ -77,15 +81,15 @@ TEST_F(RendererTest, SlicedImageKeepsItsCornerBandsWhenStretched) {
         float dx, dy;  // from the rectangle's bottom-left corner
         bool red;
     } cases[] = {
-        {400, 200, 10, 100, true},    // left band
+        {400, 200, 10, 100, true},  // left band
         {400, 200, 17, 100, true},
         {400, 200, 24, 100, false},   // just past the 20-unit band: stretched it would be 133
         {400, 200, 200, 100, false},  // middle
         {400, 200, 390, 100, true},   // right band
         {400, 200, 200, 190, true},   // top band
         {400, 200, 200, 26, false},
-        {400, 200, 10, 10, true},     // corner
-        {30, 30, 15, 15, true},       // smaller than its borders: they shrink and meet
+        {400, 200, 10, 10, true},  // corner
+        {30, 30, 15, 15, true},    // smaller than its borders: they shrink and meet
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.dx << "," << c.dy);
@@ -121,9 +125,11 @@ TEST_F(RendererTest, SliderAtHalfFillsHalfItsTrough) {
 }
 
 TEST_F(RendererTest, FilledAndAspectKeepingImagesShowTheRightPart) {
-    write("Sprite/halves.svg",
-          R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 100 50">)"
-          R"(<rect x="0" y="0" width="50" height="50" fill="#ff0000"/><rect x="50" y="0" width="50" height="50" fill="#0000ff"/></svg>)");
+    write(
+        "Sprite/halves.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 100 50">)"
+        R"(<rect x="0" y="0" width="50" height="50" fill="#ff0000"/>)"
+        R"(<rect x="50" y="0" width="50" height="50" fill="#0000ff"/></svg>)");
     scene(sceneWith(R"(
       {"name": "fillRight", "position": [-300, 0, 0], "components": [
         {"type": "RectTransform", "sizeDelta": [200, 100]},
@@ -146,9 +152,11 @@ TEST_F(RendererTest, FilledAndAspectKeepingImagesShowTheRightPart) {
 TEST_F(RendererTest, OverlayCanvasDrawsAboveCameraCanvases) {
     scene(R"({"objects": [
       {"name": "Top", "components": [{"type": "Canvas", "renderMode": "overlay"}], "children": [
-        {"name": "blue", "components": [{"type": "RectTransform", "sizeDelta": [100, 100]}, {"type": "Image", "color": "#0000ff"}]}]},
+        {"name": "blue", "components": [{"type": "RectTransform", "sizeDelta": [100, 100]},
+          {"type": "Image", "color": "#0000ff"}]}]},
       {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        {"name": "red", "components": [{"type": "RectTransform", "sizeDelta": [300, 300]}, {"type": "Image", "color": "#ff0000"}]}]}
+        {"name": "red", "components": [{"type": "RectTransform", "sizeDelta": [300, 300]},
+          {"type": "Image", "color": "#ff0000"}]}]}
     ]})");
     snap();
     EXPECT_TRUE(near(at(640, 360), 0, 0, 1));
@@ -157,7 +165,9 @@ TEST_F(RendererTest, OverlayCanvasDrawsAboveCameraCanvases) {
 
 TEST_F(RendererTest, SpritesAreRasterisedAtTheirOnScreenSizeSoEdgesStaySharp) {
     write("Sprite/chip.svg", svgRect(20, 20, "#ffffff"));
-    scene(sceneWith(R"({"name": "chip", "scale": [10, 10], "components": [{"type": "Image", "sprite": "Sprite/chip"}]})"));
+    scene(sceneWith(
+        R"({"name": "chip", "scale": [10, 10], "components": [{"type": "Image",
+          "sprite": "Sprite/chip"}]})"));
     snap();
     // The edge at x = 740 goes from white to the background within about a pixel; a 20-pixel
     // texture stretched ten times would smear it over ten.
@@ -167,21 +177,19 @@ TEST_F(RendererTest, SpritesAreRasterisedAtTheirOnScreenSizeSoEdgesStaySharp) {
 
 TEST_F(RendererTest, ScaleChangesReuseTexturesWithinTheirBucket) {
     write("Sprite/chip.svg", svgRect(40, 40, "#ffffff"));
-    scene(sceneWith(R"({"name": "chip", "components": [{"type": "Image", "sprite": "Sprite/chip"}]})"));
+    scene(sceneWith(
+        R"({"name": "chip", "components": [{"type": "Image", "sprite": "Sprite/chip"}]})"));
     Object* chip = world::find("chip");
     struct Step {
         float scale;
         int rasterised;
     } steps[] = {
-        {1.0f, 1},   // first sight
-        {1.0f, 0},
-        {1.1f, 1},   // needs more than it has: the next bucket (1.25)
-        {1.2f, 0},   // same bucket
-        {1.0f, 0},   // a bigger texture serves a smaller draw
-        {0.9f, 0},
-        {0.4f, 1},   // far smaller: a smaller texture rather than a shimmering one
-        {3.0f, 1},
-        {2.9f, 0},
+        {1.0f, 1},             // first sight
+        {1.0f, 0}, {1.1f, 1},  // needs more than it has: the next bucket (1.25)
+        {1.2f, 0},             // same bucket
+        {1.0f, 0},             // a bigger texture serves a smaller draw
+        {0.9f, 0}, {0.4f, 1},  // far smaller: a smaller texture rather than a shimmering one
+        {3.0f, 1}, {2.9f, 0},
     };
     for (const Step& s : steps) {
         chip->transform().setLocalScale({s.scale, s.scale, 1});
@@ -198,7 +206,8 @@ TEST_F(RendererTest, ConsecutiveQuadsOfOneTextureGoOutInOneCall) {
         for (int i = 0; i < 20; ++i) {
             if (i) kids += ",";
             std::string sprite = alternate && i % 2 ? "Sprite/b" : "Sprite/a";
-            kids += R"({"name": "i)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 20 - 200) +
+            kids += R"({"name": "i)" + std::to_string(i) + R"(", "position": [)" +
+                    std::to_string(i * 20 - 200) +
                     R"(, 0, 0], "components": [{"type": "Image", "sprite": ")" + sprite + R"("}]})";
         }
         return sceneWith(kids);
@@ -215,7 +224,9 @@ TEST_F(RendererTest, ConsecutiveQuadsOfOneTextureGoOutInOneCall) {
 
 TEST_F(RendererTest, UnreadableSpriteShowsThePlaceholderAndLogsOnce) {
     write("Sprite/gone.svg", svgRect(100, 100, "#00ff00"));
-    scene(sceneWith(R"({"name": "gone", "components": [{"type": "Image", "sprite": "Sprite/gone", "color": [1, 1, 1, 1]}]})"));
+    scene(sceneWith(
+        R"({"name": "gone", "components": [{"type": "Image", "sprite": "Sprite/gone",
+          "color": [1, 1, 1, 1]}]})"));
     std::filesystem::remove(assets / "Sprite/gone.svg");
     log::Capture cap;
     for (int i = 0; i < 3; ++i) snap();
@@ -249,7 +260,8 @@ TEST_F(RendererTest, TextIsDrawnInItsColourInsideItsRectangle) {
 
 TEST_F(RendererTest, ParticlesAreDrawnAsTintedQuads) {
     scene(sceneWith(R"({"name": "fx", "components": [
-        {"type": "ParticleSystem", "burst": 1, "speed": 0, "lifetime": 10, "startSize": 50, "endSize": 50,
+        {"type": "ParticleSystem", "burst": 1, "speed": 0, "lifetime": 10, "startSize": 50,
+          "endSize": 50,
          "startColor": "#ff0000", "endColor": "#ff0000", "color": [1, 1, 1, 0.5]}]})"));
     snap();
     EXPECT_TRUE(near(at(640, 360), 0.5f + 0.05f, 0.1f, 0.15f)) << at(640, 360);
@@ -257,7 +269,9 @@ TEST_F(RendererTest, ParticlesAreDrawnAsTintedQuads) {
 }
 
 TEST_F(RendererTest, HeadlessFramesAreDrawnOnlyWhenAskedFor) {
-    scene(sceneWith(R"({"name": "sq", "components": [{"type": "RectTransform", "sizeDelta": [100, 100]}, {"type": "Image"}]})"));
+    scene(sceneWith(
+        R"({"name": "sq", "components": [{"type": "RectTransform", "sizeDelta": [100, 100]},
+          {"type": "Image"}]})"));
     auto before = renderer().framesDrawn();
     frames(3);
     EXPECT_EQ(renderer().framesDrawn(), before);
