@@ -71,6 +71,10 @@ bool Platform::openWindowed() {
         return false;
     }
     videoInit_ = true;
+    if (const char* drv = SDL_GetCurrentVideoDriver();
+        drv && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0))
+        log::write(std::string("platform: no display (video driver ") + drv +
+                   "); the window will not be seen");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED,
