@@ -510,7 +510,8 @@ const std::vector<DrawItem>& drawList() {
     s.batches.clear();
     for (Scene* sc : {&world::activeScene(), &world::persistentScene()})
         for (size_t i = 0; i < sc->roots.size(); ++i) findRoots(*sc->roots[i], s);
-    std::stable_sort(s.batches.begin(), s.batches.end(), [](const Batch& a, const Batch& b) {
+    // seq is unique, so a plain sort keeps the order stable without the temporary buffer.
+    std::sort(s.batches.begin(), s.batches.end(), [](const Batch& a, const Batch& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.order != b.order) return a.order < b.order;
         return a.seq < b.seq;
