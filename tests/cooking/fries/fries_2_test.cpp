@@ -1,0 +1,266 @@
+// The potato-cutting scene, played from its real scene file like a child would, and through
+// the game executable with its script.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/game_run.hpp"
+#include "cooking/fries/fries_2_fixture.hpp"
+
+using namespace eng;
+
+namespace fries2 {
+namespace {
+
+TEST_F(CutScene, ThreePotatoesSixCutsEachThenTheNextButtonTwoSecondsAfterTheSuccess) {
+    // The first frame armed the whole basket and points from the middle potato to the board.
+    for (auto* p : potato) EXPECT_EQ(p->state(), CutPotato::inBasket);
+    EXPECT_TRUE(knife->isWait());
+    EXPECT_EQ(steps->origin.get(), &potato[1]->object());
+    EXPECT_TRUE(finger->activeSelf());
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("potato " + std::to_string(i));
+        CutPotato& p = *potato[i];
+        dropOnBoard(i);
+        ASSERT_EQ(p.state(), CutPotato::inBoard);
+        EXPECT_NEAR(Vec3::distance(p.transform().position(), board->transform().position()), 0,
+                    1e-3);
+        for (int j = i + 1; j < 3; ++j) EXPECT_EQ(potato[j]->state(), CutPotato::wait) << j;
+        EXPECT_EQ(knife->nowPotato.get(), &p.object());
+        EXPECT_FALSE(knife->isWait());
+        EXPECT_FALSE(p.object().child(1)->activeSelf())
+            << "the whole potato gives way to its pieces";
+
+        Object* pieces = group(p, "first_cut_potatos");
+        Object* laid = group(p, "first_done_potatos");
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_NO_FATAL_FAILURE(cutOnce(p));
+            EXPECT_EQ(p.line_count(), c + 1);
+            EXPECT_FALSE(group(p, "first_cut_lines")->child(c)->activeSelf()) << "a cut line goes";
+        }
+        ASSERT_TRUE(
+            until([&] { return group(p, "second_cut_lines")->child(0)->activeSelf(); }, 200));
+        for (int k = 0; k < 5; ++k) EXPECT_FALSE(pieces->child(k)->activeSelf()) << k;
+        EXPECT_FALSE(laid->activeSelf()) << "the slices are stacked and turned";
+        Object* stack = group(p, "second_cut_potatos");
+        EXPECT_TRUE(stack->activeSelf());
+        EXPECT_NEAR(Vec3::distance(stack->transform().position(), board->transform().position()), 0,
+                    1e-3);
+
+        for (int c = 4; c < 6; ++c) ASSERT_NO_FATAL_FAILURE(cutOnce(p));
+        EXPECT_TRUE(knife->isWait()) << "after the sixth cut the knife waits";
+        ASSERT_TRUE(until([&] { return p.state() == CutPotato::done; }, 300));
+        Object* place = plate->child(i);
+        EXPECT_EQ(p.object().parent(), place);
+        Object* fries = group(p, "second_done_potatos");
+        EXPECT_NEAR(Vec3::distance(fries->transform().position(), place->transform().position()), 0,
+                    1e-3);
+        EXPECT_NEAR(fries->transform().localScale().x, 0.5f, 1e-4);
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(fries->child(k)->activeSelf()) << k;
+        EXPECT_EQ(steps->count(), i + 1);
+        for (int j = i + 1; j < 3; ++j) EXPECT_EQ(potato[j]->state(), CutPotato::inBasket) << j;
+    }
+
+    EXPECT_EQ(count("sound cut"), 18u);
+    EXPECT_EQ(count("sound success"), 1u);
+    EXPECT_TRUE(success->activeSelf());
+    double done = timeOf("sound success");
+    EXPECT_FALSE(next->activeSelf());
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+    EXPECT_NEAR(Time::time() - done, 2.0, 1.0 / 60 + 1e-6);
+
+    hand.press(screenOf(*next));
+    hand.release();
+    frame();
+    EXPECT_EQ(scenes::activeName(), "Fries_3");
+    EXPECT_EQ(count("scene Fries_3"), 1u);
+}
+
+TEST_F(CutScene, WhileOnePotatoIsOnTheBoardTheOthersIgnoreThePointer) {
+    dropOnBoard(0);
+    ASSERT_EQ(potato[1]->state(), CutPotato::wait);
+    size_t downs = count("sound button_down");
+    Vec3 rest = potato[1]->transform().position();
+    hand.press(screenOf(*potato[1]->object().child(1)));
+    hand.moveTo({640, 200});
+    hand.release();
+    EXPECT_EQ(count("sound button_down"), downs);
+    EXPECT_EQ(count("sound button_up"), 0u);
+    EXPECT_EQ(potato[1]->transform().position(), rest);
+    EXPECT_EQ(potato[1]->object().parent(), slot[1]);
+    EXPECT_TRUE(potato[1]->object().child(0)->activeSelf()) << "its rest marker stays";
+    EXPECT_EQ(potato[1]->state(), CutPotato::wait);
+}
+
+TEST_F(CutScene, APotatoLetGoOffTheBoardIsBackInItsSlotAtOnceWithButtonUp) {
+    Vec3 home = potato[2]->transform().position();
+    hand.press(screenOf(*potato[2]->object().child(1)));
+    EXPECT_EQ(potato[2]->object().parent(), &steps->object()) << "carried above everything";
+    EXPECT_FALSE(potato[2]->object().child(0)->activeSelf());
+    EXPECT_FALSE(steps->isRoutineRunning("PlayerTips"));
+    EXPECT_FALSE(finger->activeSelf());
+    hand.moveTo({900, 600});
+    hand.release();
+    EXPECT_EQ(potato[2]->state(), CutPotato::inBasket);
+    EXPECT_NEAR(Vec3::distance(potato[2]->transform().position(), home), 0, 1e-3);
+    EXPECT_EQ(potato[2]->object().parent(), slot[2]);
+    EXPECT_TRUE(potato[2]->object().child(0)->activeSelf());
+    EXPECT_EQ(count("sound button_up"), 1u);
+    // The finger starts its gesture again from the beginning.
+    EXPECT_TRUE(steps->isRoutineRunning("PlayerTips"));
+    EXPECT_TRUE(finger->activeSelf());
+    EXPECT_NEAR(
+        Vec3::distance(finger->transform().position(), steps->origin->transform().position()), 0,
+        1e-3);
+}
+
+TEST_F(CutScene, TheKnifeCutsOnlyWhileItIsDragged) {
+    dropOnBoard(0);
+    Object* line = waitForLine(*potato[0]);
+    ASSERT_TRUE(line);
+    // Put over the line with the button up: nothing happens.
+    knife->transform().setPosition(line->transform().position());
+    frames(10);
+    EXPECT_TRUE(line->activeSelf());
+    EXPECT_EQ(potato[0]->line_count(), 0);
+    EXPECT_EQ(count("sound cut"), 0u);
+    // Back at rest, a real drag across the same line cuts.
+    knife->transform().setPosition(knife->oldPos);
+    frames(2);
+    ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[0]));
+    EXPECT_EQ(count("sound cut"), 1u);
+}
+
+TEST_F(CutScene, APressWhileTheKnifeWaitsIsIgnoredForTheWholeDrag) {
+    // No potato on the board yet: the knife waits and does not move at all.
+    Vec3 rest = knife->transform().position();
+    hand.press(screenOf(*blade));
+    hand.moveTo({400, 300});
+    EXPECT_EQ(knife->transform().position(), rest);
+    hand.release();
+    EXPECT_EQ(count("sound button_down"), 0u);
+    EXPECT_EQ(count("sound button_up"), 0u);
+
+    // Pressed again during a stroke and held until the knife is free: the drag still does not
+    // take it along; letting go is the knife's again.
+    dropOnBoard(0);
+    ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[0]));
+    hand.press(screenOf(*blade));
+    ASSERT_TRUE(knife->isWait());
+    ASSERT_TRUE(until([&] { return !knife->isWait(); }, 60));
+    hand.moveTo({400, 300});
+    EXPECT_EQ(knife->point_count, 0);
+    EXPECT_NEAR(Vec3::distance(knife->transform().position(), rest), 0, 1e-3);
+    hand.release();
+    EXPECT_EQ(count("sound button_up"), 1u);
+}
+
+TEST_F(CutScene, TheKnifeCannotBeTakenBetweenACutAndTheNextLine) {
+    dropOnBoard(0);
+    ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[0]));
+    // Refused right after the 1 s stroke and while the cut slice is still moving aside...
+    for (double after : {0.05, 0.25}) {
+        until([&] { return Time::time() >= strokeEnd + after; });
+        size_t downs = count("sound button_down");
+        hand.press(screenOf(*blade));
+        EXPECT_EQ(count("sound button_down"), downs) << after << " s after the stroke";
+        EXPECT_EQ(knife->point_count, 0);
+        hand.release();
+    }
+    // ...and free once it has landed, 0.3 s after the stroke, before the next line shows.
+    ASSERT_TRUE(until([&] { return !knife->isWait(); }, 60));
+    EXPECT_NEAR(Time::time() - strokeEnd, 0.3, 1.0 / 60 + 1e-6);
+    EXPECT_FALSE(group(*potato[0], "first_cut_lines")->child(1)->activeSelf());
+    hand.press(screenOf(*blade));
+    EXPECT_EQ(knife->point_count, 1);
+    EXPECT_EQ(count("sound button_down"), 3u);  // the potato, the cut, this press
+}
+
+TEST_F(CutScene, AKnifeLetGoWithoutCuttingGoesBackAndTheFingerShowsTheLineAgain) {
+    dropOnBoard(0);
+    Object* line = waitForLine(*potato[0]);
+    ASSERT_TRUE(line);
+    hand.press(screenOf(*blade));
+    hand.moveTo({300, 600});
+    EXPECT_FALSE(potato[0]->isRoutineRunning("PlayerTips"));
+    EXPECT_FALSE(finger->activeSelf());
+    hand.release();
+    EXPECT_NEAR(Vec3::distance(knife->transform().position(), knife->oldPos), 0, 1e-3);
+    EXPECT_EQ(knife->point_count, 0);
+    EXPECT_EQ(count("sound button_up"), 1u);
+    EXPECT_TRUE(knife->seq.isActive()) << "it wiggles again";
+    EXPECT_TRUE(potato[0]->isRoutineRunning("PlayerTips"));
+    EXPECT_TRUE(finger->activeSelf());
+    EXPECT_NEAR(Vec3::distance(finger->transform().position(), knife->oldPos), 0, 1e-3);
+    EXPECT_TRUE(line->activeSelf());
+}
+
+TEST_F(CutScene, AfterTheSixthCutTheKnifeWaitsUntilTheNextPotatoIsOnTheBoard) {
+    ASSERT_NO_FATAL_FAILURE(cutPotato(0));
+    frames(60);
+    size_t downs = count("sound button_down");
+    hand.press(screenOf(*blade));
+    hand.release();
+    EXPECT_TRUE(knife->isWait());
+    EXPECT_EQ(count("sound button_down"), downs);
+    dropOnBoard(1);
+    EXPECT_FALSE(knife->isWait());
+    EXPECT_EQ(knife->nowPotato.get(), &potato[1]->object());
+}
+
+TEST_F(CutScene, EachPotatosFriesGoToTheFirstFreePlaceOnThePlate) {
+    Object::create("taken", plate->child(0));  // something already lies there
+    ASSERT_NO_FATAL_FAILURE(cutPotato(2));
+    EXPECT_EQ(potato[2]->object().parent(), plate->child(1));
+    ASSERT_NO_FATAL_FAILURE(cutPotato(0));
+    EXPECT_EQ(potato[0]->object().parent(), plate->child(2));
+}
+
+TEST_F(CutScene, TheBackButtonLeadsToTheFoodChooserAndTheBackKeyToTheMenu) {
+    struct Case {
+        bool key;
+        const char* scene;
+    } cases[] = {{false, "ChooseFoodType"}, {true, "Main"}};
+    for (auto& c : cases) {
+        ASSERT_TRUE(scenes::activateNow("Fries_2"));
+        frame();
+        if (c.key) {
+            input::pushKey(input::Key::Escape);
+        } else {
+            Object* back = world::findPath("Canvas/back");
+            ASSERT_TRUE(back);
+            hand.press(screenOf(*back));
+            hand.release();
+        }
+        frames(2);
+        EXPECT_EQ(scenes::activeName(), c.scene);
+    }
+    EXPECT_EQ(count("sound button_down"), 1u) << "the button's press, not the key";
+}
+
+TEST(CutScript, ThePlaythroughScriptCutsThreePotatoesAndLeavesForTheFryingScene) {
+    auto data = testing_support::makeTempDir("cut-run");
+    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/fries_2.script");
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_FALSE(script.str().empty());
+    auto r = testing_support::runGame(
+        "--headless --trace --scene Fries_2 --seconds 62 --data-dir " + data.string(),
+        script.str());
+    std::filesystem::remove_all(data);
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_EQ(r.count("sound cut"), 18u) << r.all();
+    EXPECT_EQ(r.count("sound success"), 1u);
+    // Three potatoes picked up and eighteen knife presses, plus the next-scene button.
+    EXPECT_EQ(r.count("sound button_down"), 3u + 18u + 1u);
+    EXPECT_EQ(r.count("sound button_up"), 15u)
+        << "each release after a cut but the last of a potato";
+    EXPECT_TRUE(r.has("scene Fries_3")) << r.all();
+    EXPECT_GT(r.timeOf("scene Fries_3"), r.timeOf("sound success") + 2.0);
+    EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace fries2
