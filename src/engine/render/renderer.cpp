@@ -141,6 +141,8 @@ struct Renderer::Impl {
     unsigned generation = 0;
     FrameStats* stats = nullptr;
     View view;
+    bool tile = false;  // the software renderer
+    static constexpr float kSoftwareTile = 256;
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
         verts.reserve(4096);
@@ -194,6 +196,33 @@ struct Renderer::Impl {
               minY <= static_cast<float>(view.th)))
             return;
         begin(sprite, tex);
+        // SDL's software rasteriser misdraws big textured triangles (a wedge of the picture
+        // lands in the wrong place): there, large quads go out as a grid of small ones.
+        float span = std::max(maxX - minX, maxY - minY);
+        if (tile && span > kSoftwareTile) {
+            int n = std::min(8, static_cast<int>(std::ceil(span / kSoftwareTile)));
+            auto lerp4 = [n](const Vec2 c[4], int i, int j) {
+                float a = static_cast<float>(i) / n, b = static_cast<float>(j) / n;
+                Vec2 bottom = c[0] * (1 - a) + c[1] * a, top = c[3] * (1 - a) + c[2] * a;
+                return bottom * (1 - b) + top * b;
+            };
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    Run& r = runs.back();
+                    int b0 = static_cast<int>(verts.size()) - r.v0;
+                    const int ci[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+                    for (auto& c : ci) {
+                        Vec2 ps = lerp4(s, c[0], c[1]), pu = lerp4(uv, c[0], c[1]);
+                        verts.push_back({{ps.x, ps.y}, color, {pu.x, 1 - pu.y}});
+                    }
+                    const int order[6] = {0, 1, 2, 0, 2, 3};
+                    for (int k : order) indices.push_back(b0 + k);
+                    r.vn += 4;
+                    r.in += 6;
+                }
+            ++stats->quads;
+            return;
+        }
         Run& run = runs.back();
         int base = static_cast<int>(verts.size()) - run.v0;
         for (int i = 0; i < 4; ++i)
@@ -545,6 +574,7 @@ struct Renderer::Impl {
 
 Renderer::Renderer(Platform& platform) : platform_(platform) {
     impl_ = std::make_unique<Impl>(platform.renderer());
+    impl_->tile = platform.software();
     impl_->stats = &stats_;
     impl_->deviceResets = platform.deviceResets();
     impl_->generation = platform.generation();
