@@ -1,0 +1,82 @@
+// The scene checker over a small assets folder: a clean one passes, every kind of problem is
+// reported with its file and place, and the run fails.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "engine_fixture.hpp"
+
+namespace {
+
+struct CheckRun {
+    int code = -1;
+    std::string out;
+};
+
+CheckRun runCheck(const std::filesystem::path& assets) {
+    std::string cmd = std::string(SS_SCENE_CHECK_EXE) + " --assets " + assets.string() + " 2>&1";
+    CheckRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf;
+    while (p && fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    int status = p ? pclose(p) : -1;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class SceneCheck : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testing_support::makeTempDir("check"); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) {
+        auto p = dir / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+    std::filesystem::path dir;
+};
+
+const char* kGoodSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40"><circle cx="20" cy="20" r="18" fill="#ffc93c"/></svg>)";
+
+TEST_F(SceneCheck, ACleanFolderPasses) {
+    write("build.json", R"({"scenes": ["A"]})");
+    write("Sprite/star.svg", kGoodSvg);
+    write("scenes/A.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+        "children": [{"name": "star", "components": [{"type": "Image", "sprite": "Sprite/star"},
+                      {"type": "Button", "onClick": [{"target": "Canvas/star", "op": "Click"}]}]}]}]})");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("1 scene/prefab files, 1 sprites, 0 problems"), std::string::npos) << r.out;
+}
+
+TEST_F(SceneCheck, EveryProblemIsNamedWithItsFileAndTheRunFails) {
+    write("build.json", R"({"scenes": ["A", "Gone"]})");
+    write("Sprite/words.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40"><text x="2" y="20">hi</text></svg>)");
+    write("scenes/A.json", R"({"objects": [{"name": "a", "components": [
+        {"type": "Nope"},
+        {"type": "Image", "sprite": "Sprite/missing", "colour": "#fff"},
+        {"type": "Button", "onClick": [{"target": "a/ghost", "op": "Click"}, {"target": "a", "op": "Fly"}]}]}]})");
+    write("prefabs/p.json", R"({"name": "p", "components": [{"type": "AudioSource", "clip": "no_such_clip"}]})");
+    write("scenes/Broken.json", "{ not json");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1);
+    for (const char* expected : {
+             "scenes/A.json: objects[0](a).components[0]: unknown component type \"Nope\"",
+             "scenes/A.json: objects[0](a).components[1].sprite: missing sprite \"Sprite/missing\"",
+             "unknown field \"colour\" of Image",
+             "onClick[0]: no object at path \"a/ghost\"",
+             "onClick[1]: no component of \"a\" has operation Fly",
+             "prefabs/p.json",
+             "no_such_clip",
+             "scenes/Broken.json: not valid JSON",
+             "build.json: scene \"Gone\" has no file in scenes/",
+             "Sprite/words.svg",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
+}  // namespace
