@@ -151,6 +151,7 @@ const Canvas& Canvas::rootCanvas() const {
 
 float Canvas::scaleFactor() const {
     float w = static_cast<float>(screen::width()), h = static_cast<float>(screen::height());
+    if (screenMatchMode == "expand") return std::min(w / referenceResolution.x, h / referenceResolution.y);
     float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
     return std::exp2(lw + (lh - lw) * matchWidthOrHeight);
 }
@@ -210,6 +211,7 @@ ENG_COMPONENT(Canvas) {
     t.field("sortingOrder", &Canvas::sortingOrder);
     t.field("overrideSorting", &Canvas::overrideSorting);
     t.field("referenceResolution", &Canvas::referenceResolution);
+    t.field("screenMatchMode", &Canvas::screenMatchMode);
     t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
 }
 
@@ -296,6 +298,20 @@ ENG_COMPONENT(Image) {
     t.field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold);
     t.op("SetNativeSize", &Image::setNativeSize);
 }
+
+void AspectCover::fit() {
+    auto* img = object().getComponent<Image>();
+    auto* rt = object().getComponent<RectTransform>();
+    if (!img || !rt || !img->sprite || img->sprite.height() <= 0) return;
+    Rect pr = rt->parentRect();
+    if (pr.width <= 0 || pr.height <= 0) return;
+    float aspect = img->sprite.width() / img->sprite.height();
+    Vec2 size{std::max(pr.width, pr.height * aspect), std::max(pr.height, pr.width / aspect)};
+    rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+    rt->sizeDelta = size;
+}
+
+ENG_COMPONENT(AspectCover) {}
 
 ENG_COMPONENT(Text) {
     t.inherit<Graphic>();

@@ -66,7 +66,10 @@ public:
     int sortingOrder = 0;
     bool overrideSorting = false;  // a nested canvas drawn at its own sorting order
     Vec2 referenceResolution{1280, 720};
-    float matchWidthOrHeight = 1;  // 0: fit width, 1: fit height
+    // "expand": the whole reference area is always on screen, a screen of another shape sees
+    // more around it (tablets at 4:3, long phones); "match": scale by matchWidthOrHeight.
+    std::string screenMatchMode = "expand";
+    float matchWidthOrHeight = 1;  // with "match": 0 fits the width, 1 the height
 
     void Awake() override;
     bool isRoot() const;
@@ -119,6 +122,15 @@ public:
     void setSprite(Sprite s) { sprite = std::move(s); }
     void setNativeSize();
     bool hitTest(Vec2 screen) const override;
+};
+
+// Keeps an image covering its parent's rectangle with the sprite's proportions (a backdrop on a
+// screen of any shape: the picture is cropped, never stretched).
+class AspectCover : public Component {
+public:
+    void Awake() override { fit(); }
+    void Update() override { fit(); }
+    void fit();
 };
 
 class Text : public Graphic {

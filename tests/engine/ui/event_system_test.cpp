@@ -177,10 +177,10 @@ TEST_F(EventSystemTest, AnchoredChildrenKeepTheirPlaceWhenTheScreenChangesShape)
     auto* rt = corner->addComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = {0, 1};  // top-left
     rt->setAnchoredPosition({100, -100});
-    screen::setSize(1024, 768);  // a 4:3 tablet
+    screen::setSize(1024, 768);  // a 4:3 tablet: the whole 1280-wide reference fits
     ui::layoutCanvases();
     Vec2 c = ui::screenCentre(*corner);
-    float sf = 768.0f / 720.0f;
+    float sf = 1024.0f / 1280.0f;
     EXPECT_NEAR(c.x, 100 * sf, 0.01);
     EXPECT_NEAR(c.y, 768 - 100 * sf, 0.01);
     EXPECT_NEAR(rt->anchoredPosition().x, 100, 1e-3);
