@@ -7,34 +7,21 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "ads/ad_manager.hpp"
 #include "app/game_run.hpp"
-#include "cooking/fries/fries_1_pointer.hpp"
 #include "cooking/fries/wash_potato.hpp"
 #include "cooking/fries/wash_step.hpp"
 #include "cooking/fries/water_control.hpp"
-#include "engine/audio/audio.hpp"
+#include "cooking/scene_fixture.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/scene_loader.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/core/world.hpp"
-#include "engine/host/host.hpp"
-#include "engine/physics/physics.hpp"
-#include "engine/store/key_store.hpp"
 #include "engine/time/clock.hpp"
-#include "engine/ui/event_system.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/particles.hpp"
-#include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
-#include "engine_fixture.hpp"
-#include "shell/audio_manager.hpp"
 
 using namespace eng;
-using game::AdManager;
-using game::AudioManager;
 using game::fries::WashPotato;
 using game::fries::WashStep;
 using game::fries::WaterControl;
@@ -52,38 +39,18 @@ bool isSound(const std::string& line) {
     return false;
 }
 
-// The sounds are synthesised into the build's generated folder, next to the executable.
-std::filesystem::path generatedDir() {
-    return std::filesystem::path(SS_GAME_EXE).parent_path() / "generated";
-}
-
-class WashScene : public testing_support::EngineTest {
+class WashScene : public testing_support::CookingSceneTest {
   protected:
+    // The cutting scene may not be in the tree yet: a stand-in behind the real assets.
+    WashScene()
+        : CookingSceneTest({.name = "Fries_1",
+                            .dataTag = "wash-data",
+                            .patience = 600,
+                            .standIns = {"Fries_2"}}) {}
+
     void SetUp() override {
-        EngineTest::SetUp();
-        // The cutting scene may not be in the tree yet: a stand-in behind the real assets.
-        write("scenes/Fries_2.json", R"({"objects": []})");
-        res::setRoots({SS_ASSETS_DIR, generatedDir(), assets});
-        ASSERT_TRUE(scenes::loadBuildList());
-        data = testing_support::makeTempDir("wash-data");
-        keyStore().open(data);
-        screen::setSize(1280, 720);
-        input::reset();
-        ui::resetEvents();
-        physics::reset();
-        audio::open(true);
-        hostImpl = std::make_shared<host::ScriptedHost>();
-        host::setCurrent(hostImpl);
-        for (System* s :
-             std::initializer_list<System*>{&pump, &events, &physicsSystem, &audioSystem})
-            engine::addSystem(s);
-        sink = trace::addSink([this](double t, const std::string& kind, const std::string& text) {
-            trace.push_back({t, kind + " " + text});
-        });
-        ASSERT_TRUE(instantiatePrefab("prefabs/AudioManager"));
-        ASSERT_TRUE(instantiatePrefab("prefabs/AdManager"));
-        ASSERT_TRUE(scenes::activateNow("Fries_1"));
-        frame();  // the controller's first frame: the tap's turn
+        ASSERT_NO_FATAL_FAILURE(CookingSceneTest::SetUp());
+        // The first frame was the tap's turn.
         step = world::find("steps")->getComponent<WashStep>();
         tap = world::find("tap");
         water = world::find("tap")->getComponent<WaterControl>();
@@ -94,41 +61,8 @@ class WashScene : public testing_support::EngineTest {
         success = world::findPath("Canvas/success");
         ASSERT_TRUE(step && water && finger && next && success);
     }
-    void TearDown() override {
-        trace::removeSink(sink);
-        EngineTest::TearDown();
-        for (System* s :
-             std::initializer_list<System*>{&pump, &events, &physicsSystem, &audioSystem})
-            engine::removeSystem(s);
-        physics::reset();
-        audio::close();
-        host::reset();
-        AudioManager::instance = nullptr;
-        AdManager::instance = nullptr;
-        std::filesystem::remove_all(data);
-    }
 
-    size_t count(const std::string& line) const {
-        size_t n = 0;
-        for (auto& l : trace) n += l.text == line;
-        return n;
-    }
-    double timeOf(const std::string& line) const {
-        for (auto& l : trace)
-            if (l.text == line) return l.time;
-        return -1;
-    }
-    // Frames until `done` holds (at most `limit`); false if it never did.
-    template <class F>
-    bool until(F done, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-
-    Vec2 screenOf(Object& o) const { return ui::screenCentre(o); }
+    using CookingSceneTest::screenOf;
     Vec2 screenOf(const WashPotato* p) const { return ui::screenCentre(p->object()); }
     Vec2 screenOf(const char* name) const { return ui::screenCentre(*world::find(name)); }
 
@@ -162,20 +96,6 @@ class WashScene : public testing_support::EngineTest {
         EXPECT_EQ(p->state(), WashPotato::clean);
         EXPECT_GE(travel, 9600 - 0.5f);
     }
-
-    struct Line {
-        double time;
-        std::string text;
-    };
-    std::vector<Line> trace;
-    int sink = 0;
-    std::filesystem::path data;
-    std::shared_ptr<host::ScriptedHost> hostImpl;
-    host::MessagePump pump;
-    ui::EventSystem events;
-    physics::PhysicsSystem physicsSystem;
-    audio::AudioSystem audioSystem;
-    testing_support::ChildFinger hand{[this] { frame(); }};
 
     WashStep* step = nullptr;
     Object* tap = nullptr;

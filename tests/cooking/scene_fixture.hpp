@@ -1,0 +1,179 @@
+#pragma once
+// A cooking scene loaded from its real scene file, with the survivors a child would have come
+// through the menu with, every trace line recorded, and a hand on the mouse pointer.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ads/ad_manager.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/core/world.hpp"
+#include "engine/host/host.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/store/key_store.hpp"
+#include "engine/time/clock.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/screen.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine_fixture.hpp"
+#include "shell/audio_manager.hpp"
+
+namespace testing_support {
+
+// Drives the mouse pointer the way a child's finger moves: one pointer event per frame, so every
+// drag step reaches the scene's handlers and the physics between them.
+class Hand {
+  public:
+    explicit Hand(std::function<void()> frame) : frame_(std::move(frame)) {}
+
+    void press(eng::Vec2 at) {
+        at_ = at;
+        push(eng::input::PointerKind::Down);
+    }
+    // A straight drag in `steps` frame-sized moves.
+    void moveTo(eng::Vec2 to, int steps = 12) {
+        eng::Vec2 from = at_;
+        for (int k = 1; k <= steps; ++k) {
+            at_ = from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps));
+            push(eng::input::PointerKind::Move);
+        }
+    }
+    // Back and forth across `centre`, `dx` either side, one move per frame.
+    void rub(eng::Vec2 centre, float dx, int moves) {
+        for (int k = 0; k < moves; ++k) {
+            at_ = centre + eng::Vec2{k % 2 == 0 ? dx : -dx, 0};
+            push(eng::input::PointerKind::Move);
+        }
+    }
+    void release() { push(eng::input::PointerKind::Up); }
+    void tap(eng::Vec2 at) {
+        press(at);
+        release();
+    }
+    eng::Vec2 at() const { return at_; }
+
+  private:
+    void push(eng::input::PointerKind kind) {
+        eng::input::pushPointer({kind, -1, at_});
+        frame_();
+    }
+    std::function<void()> frame_;
+    eng::Vec2 at_{};
+};
+
+// The sounds are synthesised into the build's generated folder, next to the executable.
+inline std::filesystem::path generatedDir() {
+    return std::filesystem::path(SS_GAME_EXE).parent_path() / "generated";
+}
+
+class CookingSceneTest : public EngineTest {
+  protected:
+    struct Scene {
+        std::string name;              // the scene file played: "Fries_2"
+        std::string dataTag;           // names the temporary data folder
+        int patience = 1200;           // until()'s frame limit when a test gives none
+        std::optional<uint64_t> seed;  // for scenes whose random draws the tests pin down
+        // Scenes written empty behind the real assets, for ones that may not be in yet.
+        std::vector<std::string> standIns;
+    };
+    struct Line {
+        double time;
+        std::string text;  // "sound cut", "scene Fries_3"
+    };
+
+    explicit CookingSceneTest(Scene scene) : scene_(std::move(scene)) {}
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        for (const std::string& name : scene_.standIns)
+            write("scenes/" + name + ".json", R"({"objects": []})");
+        eng::res::setRoots({SS_ASSETS_DIR, generatedDir(), assets});
+        ASSERT_TRUE(eng::scenes::loadBuildList());
+        data_ = makeTempDir(scene_.dataTag);
+        eng::keyStore().open(data_);
+        eng::screen::setSize(1280, 720);
+        eng::input::reset();
+        eng::ui::resetEvents();
+        eng::physics::reset();
+        if (scene_.seed) eng::random::seed(*scene_.seed);
+        eng::audio::open(true);
+        hostImpl_ = std::make_shared<eng::host::ScriptedHost>();
+        eng::host::setCurrent(hostImpl_);
+        for (eng::System* s : systems()) eng::engine::addSystem(s);
+        sink_ =
+            eng::trace::addSink([this](double t, const std::string& kind, const std::string& text) {
+                trace.push_back({t, kind + " " + text});
+            });
+        ASSERT_TRUE(eng::instantiatePrefab("prefabs/AudioManager"));
+        ASSERT_TRUE(eng::instantiatePrefab("prefabs/AdManager"));
+        ASSERT_TRUE(eng::scenes::activateNow(scene_.name));
+        frame();  // the scene's first frame: its controller arms the first step
+    }
+    void TearDown() override {
+        eng::trace::removeSink(sink_);
+        EngineTest::TearDown();
+        for (eng::System* s : systems()) eng::engine::removeSystem(s);
+        eng::physics::reset();
+        eng::audio::close();
+        eng::host::reset();
+        game::AudioManager::instance = nullptr;
+        game::AdManager::instance = nullptr;
+        std::filesystem::remove_all(data_);
+    }
+
+    size_t count(const std::string& line) const {
+        size_t n = 0;
+        for (auto& l : trace) n += l.text == line;
+        return n;
+    }
+    double timeOf(const std::string& line) const {
+        for (auto& l : trace)
+            if (l.text == line) return l.time;
+        return -1;
+    }
+    // Frames until `done` holds (at most `limit`, else the scene's patience); false if it never
+    // did.
+    template <class F>
+    bool until(F done, std::optional<int> limit = std::nullopt) {
+        int n = limit.value_or(scene_.patience);
+        for (int i = 0; i < n; ++i) {
+            if (done()) return true;
+            frame();
+        }
+        return done();
+    }
+
+    static eng::Vec2 screenOf(const eng::Object& o) { return eng::ui::screenCentre(o); }
+
+    Hand hand{[this] { frame(); }};
+    std::vector<Line> trace;
+
+  private:
+    std::array<eng::System*, 4> systems() {
+        return {&pump_, &events_, &physicsSystem_, &audioSystem_};
+    }
+    Scene scene_;
+    std::filesystem::path data_;
+    std::shared_ptr<eng::host::ScriptedHost> hostImpl_;
+    eng::host::MessagePump pump_;
+    eng::ui::EventSystem events_;
+    eng::physics::PhysicsSystem physicsSystem_;
+    eng::audio::AudioSystem audioSystem_;
+    int sink_ = 0;
+};
+
+}  // namespace testing_support
