@@ -174,22 +174,15 @@ void Canvas::layout() {
     t.setLocalEulerAngles({0, 0, 0});
     auto* rt = object().getComponent<RectTransform>();
     if (!rt || size == laidOut_) return;
-    // A new size moves anchored children: keep their anchored positions.
-    std::vector<std::pair<RectTransform*, Vec2>> keep;
-    std::function<void(Object&)> gather = [&](Object& o) {
-        for (size_t i = 0; i < o.childCount(); ++i) {
-            Object& c = *o.child(i);
-            if (auto* r = c.getComponent<RectTransform>()) keep.push_back({r, r->anchoredPosition()});
-            gather(c);
-        }
-    };
     bool first = laidOut_ == Vec2{0, 0};
-    if (!first) gather(object());
-    rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
-    rt->pivot = {0.5f, 0.5f};
-    rt->sizeDelta = size;
+    auto apply = [&] {
+        rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+        rt->pivot = {0.5f, 0.5f};
+        rt->sizeDelta = size;
+    };
+    if (first) apply();
+    else ui::resizeKeepingChildren(object(), apply);
     laidOut_ = size;
-    for (auto& [r, p] : keep) r->setAnchoredPosition(p);
 }
 
 Vec2 Canvas::toScreen(Vec3 world) const {
@@ -333,11 +326,23 @@ float Slider::normalizedValue() const {
 }
 
 void Slider::setValue(float v) {
+    float before = value_;
     value_ = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
+    placeFill();
+    if (value_ != before) invokeAll(onValueChanged);
+}
+
+void Slider::placeFill() {
     Object* fill = fillRect.get();
     if (!fill) return;
     auto* rt = fill->getComponent<RectTransform>();
     if (!rt) return;
+    // Whatever hangs on the fill (a handle at its end) keeps its anchored place as it grows.
+    ui::resizeKeepingChildren(*fill, [&] { anchorFill(*rt); });
+}
+
+void Slider::anchorFill(RectTransform& rtRef) {
+    RectTransform* rt = &rtRef;
     float n = normalizedValue();
     if (direction == "leftToRight") {
         rt->anchorMin = {0, rt->anchorMin.y};
@@ -362,6 +367,7 @@ ENG_COMPONENT(Slider) {
     t.field("fillRect", &Slider::fillRect);
     t.field("direction", &Slider::direction);
     t.field("value", &Slider::initialValue);
+    t.field("onValueChanged", &Slider::onValueChanged);
     t.op("SetValue", &Slider::setValue);
 }
 
@@ -592,6 +598,27 @@ bool screenToLocal(const Object& o, Vec2 screenPos, Vec2& local) {
 }
 
 void setAlphaSampler(AlphaSampler sampler) { gSampler = sampler; }
+
+namespace {
+using Kept = std::vector<std::pair<RectTransform*, Vec2>>;
+void gatherAnchored(Object& p, Kept& keep) {
+    for (size_t i = 0; i < p.childCount(); ++i) {
+        Object& c = *p.child(i);
+        if (auto* r = c.getComponent<RectTransform>()) keep.push_back({r, r->anchoredPosition()});
+        gatherAnchored(c, keep);
+    }
+}
+}  // namespace
+
+void resizeKeepingChildren(Object& o, const std::function<void()>& change) {
+    // Parents before children, so each child's parent rectangle is final when it is placed.
+    static Kept keep;  // reused: sliders move every frame
+    size_t base = keep.size();
+    gatherAnchored(o, keep);
+    change();
+    for (size_t i = base; i < keep.size(); ++i) keep[i].first->setAnchoredPosition(keep[i].second);
+    keep.resize(base);
+}
 
 }  // namespace ui
 }  // namespace eng

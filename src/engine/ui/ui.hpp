@@ -149,6 +149,7 @@ public:
     Ref<Object> fillRect;                // its anchors follow the value
     std::string direction = "leftToRight";  // "leftToRight" | "rightToLeft" | "bottomToTop" | "topToBottom"
     float initialValue = 0;
+    CallList onValueChanged;  // after every change of the value
 
     void Awake() override;
     float value() const { return value_; }
@@ -156,6 +157,8 @@ public:
     float normalizedValue() const;
 
 private:
+    void placeFill();
+    void anchorFill(RectTransform& rt);
     float value_ = 0;
 };
 
@@ -230,6 +233,10 @@ Vec2 localToScreen(const Object& o, Vec3 local);
 // The screen centre of an object: the centre of its rectangle, or its position.
 Vec2 screenCentre(const Object& o);
 bool screenToLocal(const Object& o, Vec2 screen, Vec2& local);
+
+// Runs `change` (which resizes o's rectangle) keeping every rect-transform descendant at its
+// anchored position, as anchored layouts expect.
+void resizeKeepingChildren(Object& o, const std::function<void()>& change);
 
 // Alpha of a sprite at (u, v) in 0..1 (v up), provided by the renderer; 1 when unknown.
 using AlphaSampler = float (*)(const Sprite& sprite, float u, float v);
