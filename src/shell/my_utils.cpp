@@ -1,8 +1,8 @@
 #include "shell/my_utils.hpp"
 
-#include <chrono>
 
 #include "engine/core/object.hpp"
+#include "engine/core/random.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/store/key_store.hpp"
 #include "engine/ui/particles.hpp"
@@ -12,24 +12,18 @@ namespace game {
 
 using namespace eng;
 
-namespace {
-// The shared generator, time-seeded at first use like the rest of an unseeded run.
-std::mt19937_64& generator() {
-    static std::mt19937_64 r(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    return r;
-}
-}  // namespace
-
 size_t MyUtils::nextIndex(size_t i) {
+    // The engine's shuffle generator: seeded by --seed for reproducible runs, else by the clock.
     // Unbiased [0, i] by rejection, the same on every standard library.
+    std::mt19937& g = eng::random::shuffleGenerator();
     uint64_t range = static_cast<uint64_t>(i) + 1;
     uint64_t limit = UINT64_MAX - UINT64_MAX % range;
     uint64_t x;
-    do x = generator()(); while (x >= limit);
+    do x = (static_cast<uint64_t>(g()) << 32) | g(); while (x >= limit);
     return static_cast<size_t>(x % range);
 }
 
-void MyUtils::seed(uint64_t s) { generator().seed(s); }
+void MyUtils::seed(uint64_t s) { eng::random::seedShuffle(s); }
 
 void MyUtils::setTouchEnabled(Object& o, bool on) {
     if (auto* img = o.getComponent<Image>()) img->raycastTarget = on;
