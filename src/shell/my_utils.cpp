@@ -19,7 +19,10 @@ size_t MyUtils::nextIndex(size_t i) {
     uint64_t range = static_cast<uint64_t>(i) + 1;
     uint64_t limit = UINT64_MAX - UINT64_MAX % range;
     uint64_t x;
-    do x = (static_cast<uint64_t>(g()) << 32) | g(); while (x >= limit);
+    do {
+        uint64_t high = g();  // two statements: the order of draws must not depend on the compiler
+        x = (high << 32) | g();
+    } while (x >= limit);
     return static_cast<size_t>(x % range);
 }
 
