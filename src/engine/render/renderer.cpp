@@ -196,6 +196,14 @@ struct Renderer::Impl {
               minY <= static_cast<float>(view.th)))
             return;
         begin(sprite, tex);
+        if (tile) {
+            // SDL's software renderer draws a quad that lies square on the screen as a plain
+            // copy, losing a quarter turn or a mirror: nudge one corner so it takes the
+            // triangle path whenever the picture is turned that way.
+            bool square = (s[0].y == s[1].y && s[1].x == s[2].x) || (s[0].x == s[1].x && s[1].y == s[2].y);
+            bool upright = s[1].x > s[0].x && s[0].y == s[1].y && s[3].y < s[0].y;
+            if (square && !upright) s[1].x += 0.01f;
+        }
         // SDL's software rasteriser misdraws big textured triangles (a wedge of the picture
         // lands in the wrong place): there, large quads go out as a grid of small ones.
         float span = std::max(maxX - minX, maxY - minY);
