@@ -2,6 +2,7 @@
 
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/particles.hpp"
 #include "engine/ui/ui.hpp"
@@ -69,7 +70,16 @@ Vec3 pointerWorld() {
     return Camera::main()->screenToWorld({m.x, m.y, 100});
 }
 
-void followPointer(Object& o) { o.transform().setPosition(pointerWorld()); }
+void followPointer(Object& o) {
+    Vec3 to = pointerWorld();
+    // An item with a physics body moves the body, standing still at the point.
+    if (auto* body = o.getComponent<Rigidbody2D>()) {
+        body->setPosition({to.x, to.y});
+        body->setVelocity({0, 0});
+    } else {
+        o.transform().setPosition(to);
+    }
+}
 bool held() { return input::mouseButton(0); }
 
 void sfx(const std::string& clip) {

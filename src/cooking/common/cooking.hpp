@@ -36,7 +36,8 @@ eng::Vec3 worldOf(const eng::Ref<eng::Object>& o);
 // The attention wiggle of a waiting tool: squash, stretch with a bounce, rest, forever.
 void doAnimation(eng::tw::Sequence& seq, eng::Object& tool);
 
-// Dragging: the world point 100 units in front of the camera under the pointer.
+// Dragging: the world point 100 units in front of the camera under the pointer; an item with a
+// physics body moves its body there with zero velocity.
 eng::Vec3 pointerWorld();
 void followPointer(eng::Object& o);
 bool held();

@@ -47,13 +47,7 @@ void CutKnife::OnButtonDown() {
 void CutKnife::OnButtonStay() {
     if (isWait_ || !cooking::held() || point_count <= 0) return;
     if (CutPotato* p = potato()) p->StopPlayerTip("PlayerTips");
-    Vec3 to = cooking::pointerWorld();
-    if (auto* body = object().getComponent<Rigidbody2D>()) {
-        body->setPosition({to.x, to.y});
-        body->setVelocity({0, 0});
-    } else {
-        transform().setPosition(to);
-    }
+    cooking::followPointer(object());
 }
 
 void CutKnife::OnButtonUp() {

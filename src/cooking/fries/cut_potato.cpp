@@ -216,13 +216,7 @@ void CutPotato::OnButtonDown() {
 
 void CutPotato::OnButtonStay() {
     if (state_ != inBasket || !cooking::held()) return;
-    Vec3 to = cooking::pointerWorld();
-    if (auto* body = object().getComponent<Rigidbody2D>()) {
-        body->setPosition({to.x, to.y});
-        body->setVelocity({0, 0});
-    } else {
-        transform().setPosition(to);
-    }
+    cooking::followPointer(object());
 }
 
 void CutPotato::OnButtonUp() {

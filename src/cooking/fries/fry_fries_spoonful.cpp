@@ -68,13 +68,7 @@ void FryFriesSpoonful::OnButtonDown() {
 
 void FryFriesSpoonful::OnButtonStay() {
     if (!(state_ == inBasket || (state_ == colleted && held()))) return;
-    Vec3 p = pointerWorld();
-    if (auto* body = object().getComponent<Rigidbody2D>()) {
-        body->setPosition({p.x, p.y});
-        body->setVelocity({0, 0});
-    } else {
-        transform().setPosition(p);
-    }
+    followPointer(object());
 }
 
 void FryFriesSpoonful::OnButtonUp() {

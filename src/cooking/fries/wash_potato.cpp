@@ -138,15 +138,7 @@ void WashPotato::OnTriggerEnter(Object& other) {
     }
 }
 
-void WashPotato::follow() {
-    Vec3 w = cooking::pointerWorld();
-    if (auto* body = object().getComponent<Rigidbody2D>()) {
-        body->setPosition({w.x, w.y});
-        body->setVelocity({0, 0});
-    } else {
-        transform().setPosition(w);
-    }
-}
+void WashPotato::follow() { cooking::followPointer(object()); }
 
 void WashPotato::scrub() {
     Vec2 screen = input::mousePosition();
