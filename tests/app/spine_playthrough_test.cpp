@@ -34,6 +34,14 @@ TEST_F(SpinePlaythrough, BarThenMenuAtThreeSecondsWithMusicThenTheFoodChooser) {
     EXPECT_LT(chooser, 3.75) << r.all();
 }
 
+TEST_F(SpinePlaythrough, TheFriesButtonOpensTheWashingSceneWithTheMusicGoingOn) {
+    auto r = runGame(args(6), "3.6 down @btn_play\n3.7 up @btn_play\n4.5 down @btn_fries\n4.6 up @btn_fries\n");
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_NEAR(r.timeOf("scene Fries_1"), 4.6, 0.05) << r.all();
+    EXPECT_EQ(r.count("loop bgm"), 1u) << "the menu music carries on into the kitchen";
+    EXPECT_FALSE(r.has("stop bgm"));
+}
+
 TEST_F(SpinePlaythrough, SwitchesPersistAcrossRestarts) {
     // Unfold the settings, switch the sound off.
     auto first = runGame(args(5), "3.2 down @btn_settings\n3.3 up @btn_settings\n"
