@@ -296,7 +296,14 @@ void release(Rec& r) {
     std::function<void()> fn = std::move(c.*member);
     c.*member = nullptr;
     c.replaced &= static_cast<uint8_t>(~replBit);
-    fn();
+    // A callback that fails (a scene object gone missing) is one log line; the frame goes on.
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log::write(std::string("tween callback failed: ") + e.what());
+    } catch (...) {
+        log::write("tween callback failed");
+    }
     if (r.gen == gen && r.state != State::Free && !(c.replaced & replBit) && !(c.*member))
         c.*member = std::move(fn);
 }

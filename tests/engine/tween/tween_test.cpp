@@ -597,3 +597,21 @@ TEST_F(TweenTest, ActiveCountCountsTopLevelTweensAndSequences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TweenCallbacks, AFailingCallbackIsOneLogLineAndTheOthersStillRun) {
+    eng::tw::reset();
+    eng::log::Capture logs;
+    float a = 0, b = 0;
+    int later = 0;
+    eng::tw::to(&a, 1, 0.1f).onComplete([] { throw std::runtime_error("missing reference"); });
+    eng::tw::to(&b, 1, 0.1f).onComplete([&] { ++later; });
+    for (int i = 0; i < 10; ++i) eng::tw::update(1.0f / 60);
+    EXPECT_EQ(logs.lines(), (std::vector<std::string>{"tween callback failed: missing reference"}));
+    EXPECT_EQ(later, 1);
+    EXPECT_FLOAT_EQ(a, 1);
+    EXPECT_EQ(eng::tw::activeCount(), 0u);
+}
+
+}  // namespace
