@@ -225,8 +225,10 @@ TEST_F(SceneTest, BackgroundLoadWaitsUntilAllowed) {
     auto op = scenes::loadAsync("Main");
     ASSERT_TRUE(op);
     op->allowSceneActivation = false;
-    for (int i = 0; i < 30; ++i) {
+    // Held: however long the read takes and however many frames pass, the scene stays.
+    for (int i = 0; i < 30 || (op->progress() < 0.9f && i < 3000); ++i) {
         frame();
+        EXPECT_EQ(scenes::activeName(), "Loading");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(scenes::activeName(), "Loading");
