@@ -266,11 +266,61 @@ void Image::setNativeSize() {
     rt->sizeDelta = {sprite.width(), sprite.height()};
 }
 
+namespace {
+// One axis of a nine-patch: a position in the drawn rectangle (0..size) to one in the sprite
+// (0..native), corners kept, middle stretched, borders shrunk together when they do not fit.
+float slicedAxis(float x, float size, float native, float lo, float hi) {
+    float k = lo + hi > size && lo + hi > 0 ? size / (lo + hi) : 1;
+    float l = lo * k, h = hi * k;
+    if (x <= l) return k > 0 ? x / k : 0;
+    if (x >= size - h) return native - (size - x) / (k > 0 ? k : 1);
+    float mid = size - l - h;
+    return lo + (mid > 0 ? (x - l) / mid : 0) * (native - lo - hi);
+}
+}  // namespace
+
+// Where a point of the rectangle (uv 0..1) falls on the sprite as it is drawn; false when the
+// drawing does not cover it (letterboxed or not yet filled).
+bool Image::spriteUv(Vec2 rectUv, Vec2& out) const {
+    auto* rt = rectTransform();
+    if (!rt || !sprite) return false;
+    Rect r = rt->rect();
+    float sw = sprite.width(), sh = sprite.height();
+    if (sw <= 0 || sh <= 0) return false;
+    float x = rectUv.x * r.width, y = rectUv.y * r.height;
+    if (type == "sliced") {
+        const float* b = sprite.info()->border;  // left, bottom, right, top
+        out = {slicedAxis(x, r.width, sw, b[0], b[2]) / sw, slicedAxis(y, r.height, sh, b[1], b[3]) / sh};
+        return true;
+    }
+    if (type == "tiled") {
+        out = {std::fmod(x, sw) / sw, std::fmod(y, sh) / sh};
+        return true;
+    }
+    if (type == "filled") {
+        float along = fillMethod == "vertical" ? rectUv.y : rectUv.x;
+        if (fillOrigin == 1) along = 1 - along;
+        if (along > fillAmount) return false;
+    }
+    if (preserveAspect && type != "filled") {
+        float scale = std::min(r.width / sw, r.height / sh);
+        float dw = sw * scale, dh = sh * scale;
+        float ox = (r.width - dw) / 2, oy = (r.height - dh) / 2;
+        if (x < ox || x > ox + dw || y < oy || y > oy + dh) return false;
+        out = {(x - ox) / dw, (y - oy) / dh};
+        return true;
+    }
+    out = rectUv;
+    return true;
+}
+
 bool Image::hitTest(Vec2 screen) const {
     Vec2 uv;
     if (!localHit(*this, screen, uv)) return false;
     if (alphaHitTestMinimumThreshold > 0 && sprite && gSampler) {
-        if (gSampler(sprite, uv.x, uv.y) < alphaHitTestMinimumThreshold) return false;
+        Vec2 suv;
+        if (!spriteUv(uv, suv)) return false;
+        if (gSampler(sprite, suv.x, suv.y) < alphaHitTestMinimumThreshold) return false;
     }
     return filtersAllow(*this, screen);
 }

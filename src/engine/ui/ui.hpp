@@ -122,6 +122,7 @@ public:
     void setSprite(Sprite s) { sprite = std::move(s); }
     void setNativeSize();
     bool hitTest(Vec2 screen) const override;
+    bool spriteUv(Vec2 rectUv, Vec2& out) const;
 };
 
 // Keeps an image covering its parent's rectangle with the sprite's proportions (a backdrop on a

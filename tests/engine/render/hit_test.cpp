@@ -91,6 +91,40 @@ TEST_F(AlphaHitTest, MaskFollowsTheObjectsTurnAndScale) {
     EXPECT_EQ(hit(640 + 160, 360), "under");
 }
 
+// A 100 × 100 frame piece: opaque bands 0..30 and 70..100 across, clear between; sliced with
+// 30-unit borders and drawn 300 wide, or kept in proportion in a wide rectangle.
+TEST_F(AlphaHitTest, TouchesFollowTheDrawingOfSlicedAndProportionedImages) {
+    write("Sprite/bands.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100" data-border="30 0 30 0">)"
+          R"(<rect x="0" y="0" width="30" height="100" fill="#3b2418"/><rect x="70" y="0" width="30" height="100" fill="#3b2418"/></svg>)");
+    struct Case {
+        const char* type;
+        bool aspect;
+        float x;  // from the rectangle's left edge (rectangle 300 × 100 centred on screen)
+        const char* expect;
+    } cases[] = {
+        {"sliced", false, 15, "bands"},   // the left border, drawn at its own size
+        {"sliced", false, 60, "under"},   // the stretched clear middle (not the sprite's 20 %)
+        {"sliced", false, 285, "bands"},  // the right border
+        {"simple", false, 60, "bands"},   // stretched: 20 % across is the opaque band
+        {"simple", true, 60, "under"},    // kept in proportion: nothing is drawn there
+        {"simple", true, 115, "bands"},   // the 100-wide drawing starts at 100
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << (c.aspect ? " aspect" : "") << " at " << c.x);
+        engine::reset();
+        write("scenes/S.json",
+              std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "under", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]}, {"type": "Image"}]},
+            {"name": "bands", "components": [{"type": "RectTransform", "sizeDelta": [300, 100]},
+              {"type": "Image", "sprite": "Sprite/bands", "alphaHitTestMinimumThreshold": 0.5, "imageType": ")") +
+                  c.type + R"(", "preserveAspect": )" + (c.aspect ? "true" : "false") + "}]}]}]}");
+        ASSERT_TRUE(scenes::activateNow("S"));
+        frame();
+        EXPECT_EQ(hit(640 - 150 + c.x, 360), c.expect);
+    }
+}
+
 TEST_F(AlphaHitTest, SampledAlphaMatchesTheArt) {
     build(0.5f, true);
     Sprite ring = world::find("ring")->getComponent<Image>()->sprite;
