@@ -373,9 +373,9 @@ int main(int argc, char** argv) {
             // "name.svg@WxH": draw a sliced sprite stretched to W x H.
             float sliceW = 0, sliceH = 0;
             if (const auto at = s.path.rfind('@'); at != std::string::npos) {
-                std::string spec = s.path.substr(at + 1);
-                std::replace(spec.begin(), spec.end(), 'x', ' ');
-                const auto size = numbers(spec);
+                std::string sizeText = s.path.substr(at + 1);
+                std::replace(sizeText.begin(), sizeText.end(), 'x', ' ');
+                const auto size = numbers(sizeText);
                 s.path = s.path.substr(0, at);
                 if (size.size() == 2 && size[0] > 0 && size[1] > 0) {
                     sliceW = size[0];

@@ -31,7 +31,7 @@ TEST_P(ClipLength, ComesFromTheHeaders) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
-WavSpec spec(uint16_t channels, uint32_t rate, uint16_t bits, double seconds) {
+WavSpec format(uint16_t channels, uint32_t rate, uint16_t bits, double seconds) {
     WavSpec w;
     w.channels = channels;
     w.rate = rate;
@@ -82,25 +82,25 @@ std::string opusHead(uint16_t preSkip) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ClipLength,
     testing::Values(
-        LengthCase{"mono16", wavBytes(spec(1, 44100, 16, 0.5)), ".wav", 0.5},
-        LengthCase{"stereo8", wavBytes(spec(2, 22050, 8, 0.2)), ".wav", 0.2},
-        LengthCase{"mono24", wavBytes(spec(1, 48000, 24, 0.1)), ".wav", 0.1},
-        LengthCase{"float", wavBytes(with(spec(2, 44100, 32, 0.2), [](WavSpec& w) { w.tag = 3; })),
+        LengthCase{"mono16", wavBytes(format(1, 44100, 16, 0.5)), ".wav", 0.5},
+        LengthCase{"stereo8", wavBytes(format(2, 22050, 8, 0.2)), ".wav", 0.2},
+        LengthCase{"mono24", wavBytes(format(1, 48000, 24, 0.1)), ".wav", 0.1},
+        LengthCase{"float", wavBytes(with(format(2, 44100, 32, 0.2), [](WavSpec& w) { w.tag = 3; })),
                    ".wav", 0.2},
         LengthCase{"extensible",
-                   wavBytes(with(spec(1, 44100, 16, 0.3), [](WavSpec& w) { w.extensible = true; })),
+                   wavBytes(with(format(1, 44100, 16, 0.3), [](WavSpec& w) { w.extensible = true; })),
                    ".wav", 0.3},
         LengthCase{
             "oddChunkFirst",
-            wavBytes(with(spec(1, 44100, 16, 0.5), [](WavSpec& w) { w.listBeforeFmt = true; })),
+            wavBytes(with(format(1, 44100, 16, 0.5), [](WavSpec& w) { w.listBeforeFmt = true; })),
             ".wav", 0.5},
         // A cut-off file plays what it holds; so does a streamed one with an unknown size.
         LengthCase{
             "truncated",
-            wavBytes(with(spec(1, 44100, 16, 0.5), [](WavSpec& w) { w.declaredData = 88200 * 2; })),
+            wavBytes(with(format(1, 44100, 16, 0.5), [](WavSpec& w) { w.declaredData = 88200 * 2; })),
             ".wav", 0.5},
         LengthCase{"streamed",
-                   wavBytes(with(spec(1, 44100, 16, 0.5),
+                   wavBytes(with(format(1, 44100, 16, 0.5),
                                  [](WavSpec& w) { w.declaredData = 0xFFFFFFFF; })),
                    ".wav", 0.5},
         LengthCase{"vorbis",
