@@ -47,6 +47,11 @@ void sfx(const std::string& clip);
 void longClip(const std::string& clip, bool loop);
 void stopLongClip(const std::string& clip);
 
+// Shows or hides an object that the scene may not have supplied.
+inline void setActive(eng::Object* o, bool on) {
+    if (o) o->setActive(on);
+}
+
 // The part of an object name before the first "_" ("line_3" → "line").
 std::string namePrefix(const std::string& name);
 

@@ -12,12 +12,6 @@ namespace game::fries {
 using namespace eng;
 using namespace game::cooking;
 
-namespace {
-void setActive(Object* o, bool on) {
-    if (o) o->setActive(on);
-}
-}  // namespace
-
 OilMachine* FryFries::oilMachine() const {
     Object* m = machine.get();
     return m ? m->getComponent<OilMachine>() : nullptr;

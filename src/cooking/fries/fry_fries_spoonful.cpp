@@ -10,12 +10,6 @@ namespace game::fries {
 using namespace eng;
 using namespace game::cooking;
 
-namespace {
-void setActive(Object* o, bool on) {
-    if (o) o->setActive(on);
-}
-}  // namespace
-
 FryFries* FryFriesSpoonful::friesItem() const {
     Object* f = fries.get();
     return f ? f->getComponent<FryFries>() : nullptr;
