@@ -94,6 +94,48 @@ TEST_F(CutScene, WhileOnePotatoIsOnTheBoardTheOthersIgnoreThePointer) {
     EXPECT_EQ(potato[1]->state(), CutPotato::wait);
 }
 
+TEST_F(CutScene, APotatoPressedBeforeItsTurnAndHeldIsOnlyTakenByTheNextPress) {
+    dropOnBoard(0);
+    for (int c = 0; c < 6; ++c) ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[0]));
+    // While the fries slide to the plate the next potato still waits: the child presses it,
+    // keeps holding until it is armed, and drags it onto the board.
+    ASSERT_EQ(potato[1]->state(), CutPotato::wait);
+    Vec3 rest = potato[1]->transform().position();
+    size_t downs = count("sound button_down"), ups = count("sound button_up");
+    hand.press(screenOf(*potato[1]->object().child(1)));
+    ASSERT_TRUE(until([&] { return potato[1]->state() == CutPotato::inBasket; }, 300));
+    hand.moveTo(screenOf(*board), 20);
+    EXPECT_EQ(potato[1]->state(), CutPotato::inBasket) << "a drag without a pickup";
+    EXPECT_EQ(potato[1]->transform().position(), rest);
+    EXPECT_EQ(potato[1]->object().parent(), slot[1]);
+    hand.release();
+    EXPECT_EQ(count("sound button_down"), downs);
+    EXPECT_EQ(count("sound button_up"), ups);
+    EXPECT_TRUE(potato[1]->object().child(0)->activeSelf()) << "its rest marker stays";
+    EXPECT_TRUE(steps->isRoutineRunning("PlayerTips")) << "the finger still shows the basket";
+
+    // Pressed again, it is picked up and carried over the board.
+    dropOnBoard(1);
+    ASSERT_EQ(potato[1]->state(), CutPotato::inBoard);
+    EXPECT_EQ(potato[1]->object().parent(), &steps->object());
+    EXPECT_FALSE(steps->isRoutineRunning("PlayerTips"));
+    auto drawnAt = [](const Object* o) {
+        const auto& list = ui::drawList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (&list[i].graphic->object() == o) return static_cast<int>(i);
+        return -1;
+    };
+    frame();
+    Object* pieces = group(*potato[1], "first_cut_potatos");
+    ASSERT_TRUE(pieces->child(0));
+    EXPECT_GT(drawnAt(pieces->child(0)), drawnAt(world::findPath("Canvas/board")))
+        << "the potato's pieces lie on the board, not under it";
+    for (int c = 0; c < 6; ++c) ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[1]));
+    ASSERT_TRUE(until([&] { return potato[1]->state() == CutPotato::done; }, 300));
+    ASSERT_NO_FATAL_FAILURE(cutPotato(2));
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+}
+
 TEST_F(CutScene, APotatoLetGoOffTheBoardIsBackInItsSlotAtOnceWithButtonUp) {
     Vec3 home = potato[2]->transform().position();
     hand.press(screenOf(*potato[2]->object().child(1)));
