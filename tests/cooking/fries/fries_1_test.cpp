@@ -459,6 +459,38 @@ TEST_F(WashScene, TheBackButtonLeadsToTheFoodChooserAndTheBackKeyToTheMenu) {
     }
 }
 
+TEST_F(WashScene, LeftHalfWayTheTapAndTheWashingFallSilentAndTheNextVisitHearsThemAgain) {
+    struct Case {
+        const char* how;
+        const char* scene;
+    } cases[] = {{"button", "ChooseFoodType"}, {"key", "Main"}};
+    for (auto& c : cases) {
+        ASSERT_TRUE(scenes::activateNow("Fries_1"));
+        frame();
+        game::AudioManager::instance->PlayBGM("bgm");
+        step = world::find("steps")->getComponent<WashStep>();
+        tap = world::find("tap");
+        potato[0] = world::find("potato_0")->getComponent<WashPotato>();
+        size_t taps = count("loop water_tap");
+        ASSERT_NO_FATAL_FAILURE(openTap());
+        EXPECT_EQ(count("loop water_tap"), taps + 1) << c.how << ": each visit opens the tap anew";
+        ASSERT_NO_FATAL_FAILURE(intoWater(potato[0]));  // still held: the washing sounds
+        if (std::string(c.how) == "button") {
+            hand.release();
+            hand.tap(ui::screenCentre(*world::find("back")));
+        } else {
+            input::pushKey(input::Key::Escape);
+        }
+        frames(2);
+        ASSERT_EQ(scenes::activeName(), c.scene) << c.how;
+        hand.release();
+        EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << c.how;
+        EXPECT_TRUE(musicPlaying()) << c.how;
+    }
+    EXPECT_EQ(count("stop water_tap"), 2u);
+    EXPECT_EQ(count("stop wash"), 2u);
+}
+
 TEST(WashScript, ThePlaythroughScriptReachesTheCuttingScene) {
     auto data = testing_support::makeTempDir("wash-run");
     std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/fries_1.script");
