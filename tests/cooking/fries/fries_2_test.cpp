@@ -158,6 +158,35 @@ TEST_F(CutScene, APotatoLetGoOffTheBoardIsBackInItsSlotAtOnceWithButtonUp) {
         1e-3);
 }
 
+TEST_F(CutScene, ABriskSwipeAcrossTheLineCutsAtAnySpeed) {
+    // One potato per speed; its six strokes cross their lines at different points of the
+    // physics steps, 600 px from right to left, one pointer move per frame.
+    const float speeds[] = {1000, 3000, 6000};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(speeds[i])) + " px/s");
+        dropOnBoard(i);
+        ASSERT_EQ(potato[i]->state(), CutPotato::inBoard);
+        for (int c = 0; c < 6; ++c) {
+            Object* line = waitForLine(*potato[i]);
+            ASSERT_TRUE(line) << "stroke " << c;
+            int before = potato[i]->line_count();
+            Vec2 at = screenOf(*line);
+            float phase = 13.0f * static_cast<float>(c);
+            hand.press(screenOf(*blade));
+            hand.moveTo(at + Vec2{300 + phase, 0});
+            int frames = std::max(1, static_cast<int>(std::lround(600 / (speeds[i] / 60))));
+            hand.moveTo(at + Vec2{-300 + phase, 0}, frames);
+            EXPECT_TRUE(until([&] { return potato[i]->line_count() == before + 1; }, 90))
+                << "stroke " << c << " missed";
+            hand.release();
+            if (potato[i]->line_count() != before + 1) return;
+        }
+        ASSERT_TRUE(until([&] { return potato[i]->state() == CutPotato::done; }, 300));
+    }
+    EXPECT_EQ(count("sound cut"), 18u);
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+}
+
 TEST_F(CutScene, TheKnifeCutsOnlyWhileItIsDragged) {
     dropOnBoard(0);
     Object* line = waitForLine(*potato[0]);
