@@ -41,6 +41,7 @@ void removeSystem(System* system) { std::erase(st().systems, system); }
 void step(double dt) {
     auto& s = st();
     Time::beginFrame(dt);
+    tw::beginFrame();
     scenes::activatePending();
     world::runStarts();
     s.fixedAccumulator += dt;
