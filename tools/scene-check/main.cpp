@@ -34,7 +34,8 @@ std::string relName(const fs::path& p, const fs::path& root) {
 int main(int argc, char** argv) {
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i) {
-        if ((!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--generated")) && i + 1 < argc)
+        if ((!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--generated")) &&
+            i + 1 < argc)
             roots.emplace_back(argv[++i]);
         else
             return usage();
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     const fs::path& assets = roots.front();
     std::set<std::string> sceneNames;
     int files = 0;
-    for (const auto& dir : {assets / "scenes", assets / "prefabs"}) {
+    for (const auto& dir : {assets / "scenes", assets / "prefabs", assets / "Ads"}) {
         if (!fs::exists(dir)) continue;
         std::vector<fs::path> found;
         for (auto& e : fs::recursive_directory_iterator(dir))
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
 
     // The build's scene list names scenes that exist.
     if (auto build = eng::res::json("build")) {
-        if (!build->contains("scenes") || !(*build)["scenes"].is_array() || (*build)["scenes"].empty())
+        if (!build->contains("scenes") || !(*build)["scenes"].is_array() ||
+            (*build)["scenes"].empty())
             problems.push_back("build.json: expected {\"scenes\": [names]}");
         else
             for (auto& n : (*build)["scenes"])
@@ -85,15 +87,16 @@ int main(int argc, char** argv) {
 
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;
-    for (auto& root : roots) {
-        if (!fs::exists(root / "Sprite")) continue;
-        for (auto& e : fs::recursive_directory_iterator(root / "Sprite")) {
-            if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
-            ++sprites;
-            std::string why = eng::res::svgProblem(e.path());
-            if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
+    for (auto& root : roots)
+        for (const char* folder : {"Sprite", "Ads"}) {
+            if (!fs::exists(root / folder)) continue;
+            for (auto& e : fs::recursive_directory_iterator(root / folder)) {
+                if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
+                ++sprites;
+                std::string why = eng::res::svgProblem(e.path());
+                if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
+            }
         }
-    }
 
     for (auto& line : logs.lines()) problems.push_back("log: " + line);
     for (auto& p : problems) std::printf("%s\n", p.c_str());
