@@ -21,7 +21,7 @@ void HotdogClamp::OnDestroy() {
     seq.kill();
     fill_.kill();
     oilFade_.kill();
-    if (fill_.isActive()) cooking::stopLongClip("frying");
+    if (frying_) cooking::stopLongClip("frying");
 }
 
 void HotdogClamp::setState(int v) {
@@ -90,6 +90,7 @@ void HotdogClamp::startFrying() {
             fill_ = tweens::sliderValue(*bar, 1, 10.0f).onComplete([self] {
                 HotdogClamp* me = self.get();
                 if (!me) return;
+                me->frying_ = false;
                 cooking::stopLongClip("frying");
                 cooking::setActive(me->slider.get(), false);
                 if (HotdogStep* st = me->steps.get()) st->setCount(st->count() + 1);
@@ -103,6 +104,7 @@ void HotdogClamp::startFrying() {
                 if (auto* img = cooked->getComponent<Image>()) tweens::color(*img, {1, 1, 1, 1}, 10.0f);
             if (HotdogSausage* s = sausageOf(sausage)) s->DoInOilAnimation();
         }
+    frying_ = true;
     cooking::longClip("frying", true);
     if (Object* o = oil.get())
         if (auto* img = o->getComponent<Image>()) oilFade_ = tweens::color(*img, {1, 1, 1, 0}, 10.0f);
