@@ -251,7 +251,9 @@ TEST_F(FillScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
     frames(120);
     // Only the menu's music loops.
     for (auto& l : trace)
-        if (l.text.rfind("loop ", 0) == 0) EXPECT_EQ(l.text, "loop bgm");
+        if (l.text.rfind("loop ", 0) == 0) {
+            EXPECT_EQ(l.text, "loop bgm");
+        }
 }
 
 TEST(FillScript, ThePlaythroughScriptFillsThreeBunsAndLeavesForTheToppings) {
