@@ -49,7 +49,7 @@ class FillScene : public testing_support::CookingSceneTest {
     }
 
     // Where a child presses a bun: on the closed bun's picture.
-    static Vec2 grip(HotdogBun& b) { return screenOf(*b.object().child(1)->child(1)); }
+    static Vec2 grip(HotdogBun& b) { return screenOf(*b.object().child(1)); }
     void bunToRag(int i) {
         hand.press(grip(*bun[i]));
         hand.moveTo(screenOf(*rag), 16);
@@ -237,7 +237,7 @@ TEST_F(FillScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
         frame();
         Object* b0 = world::findPath("Canvas/buns/bun_0");
         ASSERT_TRUE(b0);
-        hand.press(screenOf(*b0->child(1)->child(1)));
+        hand.press(screenOf(*b0->child(1)));
         hand.moveTo(screenOf(*world::findPath("Canvas/rag")));
         hand.release();
         if (c.key) {
