@@ -226,6 +226,32 @@ TEST_F(FillScene, TheOpenBunTakesOnlyItsArmedSausageAndASausageLetGoGoesHome) {
     EXPECT_EQ(bun[0]->state(), HotdogBun::done);
 }
 
+TEST_F(FillScene, AnIdleChildIsShownTheWayAgainAndAFastSwipeStillFillsTheBun) {
+    // Left alone for 20 s the finger keeps gliding from the bun to the cloth, nothing else.
+    int shows = 0;
+    bool was = false;
+    for (int f = 0; f < 1200; ++f) {
+        frame();
+        bool on = finger->activeSelf();
+        shows += on && !was;
+        was = on;
+    }
+    EXPECT_GE(shows, 3);
+    EXPECT_EQ(bun[0]->state(), HotdogBun::outTable);
+    for (auto& l : trace) EXPECT_EQ(l.text.rfind("sound ", 0), std::string::npos) << l.text;
+
+    // Two frames from the shelf to the cloth, two from the board into the bun.
+    hand.press(grip(*bun[0]));
+    hand.moveTo(screenOf(*rag), 2);
+    hand.release();
+    ASSERT_EQ(bun[0]->state(), HotdogBun::inTable);
+    frames(20);
+    hand.press(screenOf(*bun[0]->nowSausage.get()));
+    hand.moveTo(screenOf(bun[0]->object()), 2);
+    hand.release();
+    EXPECT_EQ(bun[0]->state(), HotdogBun::done);
+}
+
 TEST_F(FillScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
     struct Case {
         bool key;
