@@ -9,7 +9,9 @@
 #include "cooking/wings/change_list_type.hpp"
 #include "cooking/wings/show_food_types.hpp"
 #include "cooking/wings/wing_end.hpp"
+#include "engine/core/scenes.hpp"
 #include "engine/time/clock.hpp"
+#include "engine/ui/input.hpp"
 #include "engine/ui/event_system.hpp"
 #include "wings_fixture.hpp"
 
@@ -191,6 +193,137 @@ TEST_F(PanelReveal, FiveChildrenPopIn0_1SecondApartEveryTimeThePanelIsShown) {
         panel->setActive(false);
         frame();
     }
+}
+
+}  // namespace
+
+namespace {
+
+using wings_support::WingsSceneTest;
+
+class ChooserScene : public WingsSceneTest {
+  protected:
+    ChooserScene() : WingsSceneTest("Wing_4") {}
+};
+
+// A bucket, a snack and a sauce chosen, then on to the finale, which shows exactly those three
+// with rays and steam at 1 s, and back to the food chooser.
+TEST_F(ChooserScene, ABucketASnackAndASauceChosenAreWhatTheFinaleServes) {
+    KeyStore& ks = keyStore();
+    EXPECT_EQ(ks.getString("bucket"), "bucket_0") << "the defaults are stored before any tap";
+    EXPECT_EQ(ks.getString("snack"), "snack_0");
+    EXPECT_EQ(ks.getString("sauce"), "sauce_0");
+    EXPECT_EQ(ks.getString("food"), "wings_served");
+    ASSERT_NO_FATAL_FAILURE(waitForTabs());
+    EXPECT_TRUE(item("bucket_0")->activeSelf());
+    EXPECT_FALSE(item("snack_0")->activeSelf());
+
+    ASSERT_NO_FATAL_FAILURE(choose("tab_snack", "snack_2"));
+    EXPECT_FALSE(item("bucket_0")->activeSelf());
+    EXPECT_EQ(shown("Canvas/preview/snack"), "Sprite/snack_2");
+    EXPECT_EQ(at("Canvas/preview/snack")->getComponent<RectTransform>()->size(), (Vec2{160, 190}));
+    ASSERT_NO_FATAL_FAILURE(choose("tab_sauce", "sauce_3"));
+    ASSERT_NO_FATAL_FAILURE(choose("tab_bucket", "bucket_1"));
+    EXPECT_EQ(shown("Canvas/preview/bucket"), "Sprite/bucket_1");
+    EXPECT_EQ(shown("Canvas/preview/sauce"), "Sprite/sauce_3");
+    EXPECT_EQ(ks.getString("bucket"), "bucket_1");
+    EXPECT_EQ(ks.getString("snack"), "snack_2");
+    EXPECT_EQ(ks.getString("sauce"), "sauce_3");
+
+    tapObject(at("Canvas/next"));
+    ASSERT_TRUE(until([] { return scenes::activeName() == "Wing_5"; }, 5));
+    double opened = timeOf("scene Wing_5");
+    EXPECT_EQ(count("sound end"), 1u);
+    Object* meal = at("Canvas/meal");
+    ASSERT_TRUE(meal);
+    std::vector<std::string> served;
+    for (size_t i = 0; i < meal->childCount(); ++i)
+        if (auto* img = meal->child(i)->getComponent<Image>()) served.push_back(img->sprite.name());
+    EXPECT_EQ(served, (std::vector<std::string>{"Sprite/bucket_1", "Sprite/snack_2", "Sprite/sauce_3"}));
+    Object* rays = at("Canvas/rays");
+    Object* smoke = at("Canvas/meal/smoke");
+    ASSERT_TRUE(until([&] { return rays->activeSelf(); }, 90));
+    EXPECT_NEAR(Time::time() - opened, 1, dt + 1e-6);
+    EXPECT_TRUE(smoke->activeSelf());
+    frames(60);
+    tapObject(at("Canvas/next"));
+    ASSERT_TRUE(until([] { return scenes::activeName() == "ChooseFoodType"; }, 5));
+}
+
+// Clumsy hands: a press that slides off an item chooses nothing; a tap where a hidden list's
+// item sits takes the shown one; tabs tapped again and again keep one list on show.
+TEST_F(ChooserScene, APressThatSlidesOffChoosesNothingAndHiddenItemsNeverAnswer) {
+    ASSERT_NO_FATAL_FAILURE(waitForTabs());
+    Object* bucket2 = item("bucket_2");
+    hand.press(screenOf(*bucket2));
+    hand.moveTo(screenOf(*bucket2) + Vec2{-420, 0}, 10);
+    hand.release();
+    frame();
+    EXPECT_EQ(keyStore().getString("bucket"), "bucket_0");
+    EXPECT_EQ(shown("Canvas/preview/bucket"), "Sprite/bucket_0");
+
+    for (int i = 0; i < 3; ++i) tapObject(at("Canvas/tabs/tab_sauce"));
+    tapObject(item("sauce_1"));  // where bucket_1 and snack_1 sit too, hidden
+    EXPECT_EQ(keyStore().getString("sauce"), "sauce_1");
+    EXPECT_EQ(keyStore().getString("bucket"), "bucket_0");
+    EXPECT_EQ(keyStore().getString("snack"), "snack_0");
+    frames(30);
+    for (const char* word : {"bucket_", "snack_"})
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(item(word + std::to_string(i))->activeSelf());
+    EXPECT_EQ(at("Canvas/tabs/tab_sauce")->transform().localScale(), (Vec3{1, 1, 1}));
+}
+
+TEST_F(ChooserScene, HalfWayTheBackButtonLeadsToTheFoodChooserAndTheBackKeyToTheMenu) {
+    struct Case {
+        const char* how;
+        const char* scene;
+    } cases[] = {{"button", "ChooseFoodType"}, {"key", "Main"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(scenes::activateNow("Wing_4"));
+        frame();
+        ASSERT_NO_FATAL_FAILURE(waitForTabs());
+        ASSERT_NO_FATAL_FAILURE(choose("tab_snack", "snack_3"));
+        hand.press(screenOf(*item("snack_1")));
+        if (std::string(c.how) == "button") {
+            // Slid off the item onto the back button, let go, then a proper tap on it.
+            hand.moveTo(screenOf(*at("Canvas/back")), 8);
+            hand.release();
+            hand.tap(screenOf(*at("Canvas/back")));
+        } else {  // still holding the item
+
+            input::pushKey(input::Key::Escape);
+        }
+        frames(2);
+        EXPECT_EQ(scenes::activeName(), c.scene);
+        hand.release();
+        frames(30);
+        EXPECT_EQ(keyStore().getString("snack"), "snack_3") << "the last choice made stays";
+        // Nothing of the chooser keeps sounding; only the menu's music may start.
+        for (auto& l : trace)
+            if (l.text != "loop bgm") {
+                EXPECT_NE(l.text.rfind("loop ", 0), 0u) << l.text;
+            }
+    }
+}
+
+TEST(ChooserRun, TheScriptChoosesAndLeavesForTheFinale) {
+    std::string script = wings_support::readScript("wings_4.script");
+    ASSERT_FALSE(script.empty());
+    auto data = testing_support::makeTempDir("wing4-run");
+    auto r = testing_support::runGame("--headless --trace --scene Wing_4 --seconds 8 --data-dir " + data.string(),
+                                      script);
+    KeyStore stored;
+    stored.open(data);
+    std::filesystem::remove_all(data);
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_EQ(r.first("scene"), "0.000 scene Wing_4");
+    EXPECT_EQ(stored.getString("bucket"), "bucket_2") << r.all();
+    EXPECT_EQ(stored.getString("snack"), "snack_1");
+    EXPECT_EQ(stored.getString("sauce"), "sauce_2");
+    EXPECT_TRUE(r.has("scene Wing_5")) << r.all();
+    EXPECT_TRUE(r.has("sound end")) << r.all();
+    EXPECT_FALSE(r.has("wings finale:")) << r.all();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // "Wing_5" scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cooking/wings/wing_end.hpp"
@@ -117,6 +118,113 @@ TEST_F(Finale, GrowsAndDropsForASecondThenShowsRaysAndSteam) {
     EXPECT_NEAR(p.x, 9, 1e-3);
     EXPECT_NEAR(p.y, -110, 1e-3);
     EXPECT_NEAR(p.z, 1, 1e-4);
+}
+
+}  // namespace
+
+#include "engine/core/scenes.hpp"
+#include "engine/ui/input.hpp"
+#include "shell/widgets.hpp"
+
+namespace {
+
+using wings_support::WingsSceneTest;
+
+class FinaleScene : public WingsSceneTest {
+  protected:
+    FinaleScene() : WingsSceneTest("Wing_5") {}
+    // The finale as it opens after these choices.
+    void openWith(const char* bucket, const char* snack, const char* sauce) {
+        keyStore().setString("bucket", bucket);
+        keyStore().setString("snack", snack);
+        keyStore().setString("sauce", sauce);
+        trace.clear();
+        ASSERT_TRUE(scenes::activateNow("Wing_5"));
+        frame();
+    }
+    static Vec2 sizeAt(const std::string& path) { return at(path)->getComponent<RectTransform>()->size(); }
+};
+
+TEST_F(FinaleScene, AStoredNameWithNoSpriteKeepsTheScenesBucketAndServesTheRest) {
+    log::Capture logs;
+    ASSERT_NO_FATAL_FAILURE(openWith("bucket_of_nothing", "snack_3", "sauce_1"));
+    EXPECT_EQ(shown("Canvas/meal/bucket"), "Sprite/bucket_0");
+    EXPECT_EQ(sizeAt("Canvas/meal/bucket"), (Vec2{240, 280}));
+    EXPECT_EQ(shown("Canvas/meal/snack"), "Sprite/snack_3");
+    EXPECT_EQ(sizeAt("Canvas/meal/snack"), (Vec2{200, 160}));
+    EXPECT_EQ(shown("Canvas/meal/sauce"), "Sprite/sauce_1");
+    EXPECT_EQ(logs.count("wings finale:"), 1u);
+    EXPECT_TRUE(logs.contains("no sprite \"Sprite/bucket_of_nothing\" for \"bucket\""));
+    // The rest of the finale goes on as ever.
+    EXPECT_EQ(count("sound end"), 1u);
+    frames(61);
+    EXPECT_TRUE(at("Canvas/rays")->activeSelf());
+}
+
+// The steam rises in puffs once shown: each puff fades in while it climbs.
+TEST_F(FinaleScene, TheSteamPuffsRiseAndFadeAfterTheRays) {
+    ASSERT_NO_FATAL_FAILURE(openWith("bucket_3", "snack_0", "sauce_2"));
+    Object* puff = at("Canvas/meal/smoke/steam_0");
+    ASSERT_TRUE(puff && puff->getComponent<game::SmokeControl>());
+    frames(60);
+    ASSERT_TRUE(puff->activeInHierarchy());
+    frame();
+    Vec3 start = puff->transform().localPosition();
+    float alpha = 0;
+    for (int f = 0; f < 120; ++f) {
+        frame();
+        alpha = std::max(alpha, puff->getComponent<Image>()->color.a);
+    }
+    EXPECT_GT(alpha, 0.9f);
+    EXPECT_GT(puff->transform().localPosition().y, start.y + 40);
+}
+
+// Leaving during the grow-and-drop: by the button to the chooser, by the key to the menu; the
+// finale's tweens and delayed call die with it.
+TEST_F(FinaleScene, LeavingHalfWayThroughTheMotionIsClean) {
+    struct Case {
+        const char* how;
+        const char* scene;
+    } cases[] = {{"button", "ChooseFoodType"}, {"key", "Main"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        log::Capture logs;
+        ASSERT_NO_FATAL_FAILURE(openWith("bucket_2", "snack_1", "sauce_0"));
+        frames(25);
+        if (std::string(c.how) == "button")
+            hand.tap(screenOf(*at("Canvas/back")));
+        else
+            input::pushKey(input::Key::Escape);
+        frames(90);
+        EXPECT_EQ(scenes::activeName(), c.scene);
+        EXPECT_FALSE(logs.contains("missing reference")) << (logs.lines().empty() ? "" : logs.lines()[0]);
+        EXPECT_FALSE(logs.contains("StartRayAndSmoke"));
+        for (auto& l : trace)
+            if (l.text != "loop bgm") {
+                EXPECT_NE(l.text.rfind("loop ", 0), 0u) << l.text;
+            }
+    }
+}
+
+TEST(FinaleRun, TheScriptShowsTheStoredMealAndReturnsToTheFoodChooser) {
+    auto data = testing_support::makeTempDir("wing5-run");
+    {
+        KeyStore ks;
+        ks.open(data);
+        ks.setString("bucket", "bucket_3");
+        ks.setString("snack", "snack_2");
+        ks.setString("sauce", "sauce_1");
+        ASSERT_TRUE(ks.save());
+    }
+    auto r = testing_support::runGame("--headless --trace --scene Wing_5 --seconds 4 --data-dir " + data.string(),
+                                      wings_support::readScript("wings_5.script"));
+    std::filesystem::remove_all(data);
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_EQ(r.first("scene"), "0.000 scene Wing_5");
+    EXPECT_EQ(r.timeOf("sound end"), 0.0);
+    EXPECT_GT(r.timeOf("scene ChooseFoodType"), 3.0) << r.all();
+    EXPECT_FALSE(r.has("wings finale:")) << r.all();
+    EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
 }
 
 }  // namespace

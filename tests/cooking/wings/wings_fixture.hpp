@@ -48,3 +48,59 @@ class WingsUnitTest : public testing_support::EngineTest {
 };
 
 }  // namespace wings_support
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/game_run.hpp"
+#include "cooking/scene_fixture.hpp"
+#include "cooking/wings/change_list_type.hpp"
+#include "cooking/wings/wing_end.hpp"
+#include "engine/core/world.hpp"
+
+namespace wings_support {
+
+// The chooser and the finale as real scenes, played with one hand on the pointer.
+class WingsSceneTest : public testing_support::CookingSceneTest {
+  protected:
+    explicit WingsSceneTest(std::string scene) : CookingSceneTest({.name = std::move(scene), .dataTag = "wings"}) {}
+
+    static eng::Object* at(const std::string& path) { return eng::world::findPath(path); }
+    static eng::Object* item(const std::string& name) { return at("Canvas/list/viewport/content/" + name); }
+    void tapObject(const eng::Object* o) {
+        ASSERT_TRUE(o);
+        hand.tap(screenOf(*o));
+        frame();
+    }
+    // The tabs pop in one by one as the chooser opens; a child waits for them.
+    void waitForTabs() {
+        eng::Object* tabs = at("Canvas/tabs");
+        ASSERT_TRUE(tabs);
+        ASSERT_TRUE(until([&] {
+            for (size_t i = 0; i < tabs->childCount(); ++i)
+                if (!tabs->child(i)->activeSelf() || tabs->child(i)->transform().localScale().x < 1) return false;
+            return true;
+        }, 120));
+    }
+    // The tab, then the item: what a child taps to choose one thing.
+    void choose(const std::string& tab, const std::string& name) {
+        tapObject(at("Canvas/tabs/" + tab));
+        frames(30);  // the tab's pop
+        tapObject(item(name));
+    }
+    static std::string shown(const std::string& path) {
+        eng::Object* o = at(path);
+        auto* img = o ? o->getComponent<eng::Image>() : nullptr;
+        return img ? img->sprite.name() : "";
+    }
+};
+
+inline std::string readScript(const std::string& name) {
+    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace wings_support
