@@ -321,6 +321,7 @@ TEST(ChooserRun, TheScriptChoosesAndLeavesForTheFinale) {
     EXPECT_EQ(stored.getString("bucket"), "bucket_2") << r.all();
     EXPECT_EQ(stored.getString("snack"), "snack_1");
     EXPECT_EQ(stored.getString("sauce"), "sauce_2");
+    EXPECT_EQ(r.count("sound pop"), 3u) << "one pop for each choice";
     EXPECT_TRUE(r.has("scene Wing_5")) << r.all();
     EXPECT_TRUE(r.has("sound end")) << r.all();
     EXPECT_FALSE(r.has("wings finale:")) << r.all();
