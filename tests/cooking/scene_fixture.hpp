@@ -159,6 +159,19 @@ class CookingSceneTest : public EngineTest {
 
     static eng::Vec2 screenOf(const eng::Object& o) { return eng::ui::screenCentre(o); }
 
+    // The long clips the audio manager is sounding (the music on its own slot not counted).
+    static std::vector<std::string> longClipsSounding() {
+        std::vector<std::string> out;
+        if (auto* m = game::AudioManager::instance)
+            for (auto& [slot, src] : m->sources())
+                if (slot != 0 && src->isPlaying() && src->clip()) out.emplace_back(src->clip()->name());
+        return out;
+    }
+    static bool musicPlaying() {
+        auto* m = game::AudioManager::instance;
+        return m && m->sources().at(0)->isPlaying();
+    }
+
     Hand hand{[this] { frame(); }};
     std::vector<Line> trace;
 

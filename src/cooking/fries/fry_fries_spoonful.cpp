@@ -52,7 +52,7 @@ void FryFriesSpoonful::setState(int v) {
 
 void FryFriesSpoonful::OnButtonDown() {
     // An empty spoon answers any press; a loaded one only a held button.
-    if (!(state_ == inBasket || (state_ == colleted && held()))) return;
+    if (!grip_.down(state_ == inBasket || (state_ == colleted && held()))) return;
     if (FryFries* f = friesItem()) f->StopPlayerTip("PlayerTips");
     transform().setLocalEulerAngles({0, 0, 0});
     sfx("button_down");
@@ -61,12 +61,12 @@ void FryFriesSpoonful::OnButtonDown() {
 }
 
 void FryFriesSpoonful::OnButtonStay() {
-    if (!(state_ == inBasket || (state_ == colleted && held()))) return;
+    if (!grip_.taken() || !(state_ == inBasket || (state_ == colleted && held()))) return;
     followPointer(object());
 }
 
 void FryFriesSpoonful::OnButtonUp() {
-    if (!(state_ == inBasket || (state_ == colleted && !held()))) return;
+    if (!grip_.up() || !(state_ == inBasket || (state_ == colleted && !held()))) return;
     DoAnimation();
     if (state_ == inBasket) {
         transform().setPosition(oldPos);

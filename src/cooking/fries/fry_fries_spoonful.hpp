@@ -39,6 +39,7 @@ class FryFriesSpoonful : public eng::Component {
   private:
     FryFries* friesItem() const;
     int state_ = wait;
+    cooking::Grip grip_;
 };
 
 }  // namespace game::fries

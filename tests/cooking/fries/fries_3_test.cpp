@@ -337,6 +337,35 @@ TEST_F(FryScene, APopShowsItsFramesFromItsCountThenVanishes) {
 }
 
 // The executable plays the scene's script: the same road through the real game loop.
+TEST_F(FryScene, LeftHalfWayTheStoveAndTheFryingFallSilentAndTheNextVisitHearsThemAgain) {
+    struct Case {
+        const char* how;
+        const char* scene;
+    } cases[] = {{"button", "ChooseFoodType"}, {"key", "Main"}};
+    for (auto& c : cases) {
+        size_t stoves = count("loop stove"), fryings = count("loop frying");
+        ASSERT_TRUE(eng::scenes::activateNow("Fries_3"));
+        frame();
+        EXPECT_EQ(count("loop stove"), stoves + 1) << c.how << ": each visit lights the stove";
+        game::AudioManager::instance->PlayBGM("bgm");
+        fries = eng::world::findPath("Canvas/machine/fries")->getComponent<FryFries>();
+        machine = eng::world::findPath("Canvas/machine");
+        ASSERT_NO_FATAL_FAILURE(dropBasketInFryer());
+        EXPECT_EQ(count("loop frying"), fryings + 1) << c.how;
+        frames(60);
+        size_t stops = count("stop stove") + count("stop frying");
+        if (std::string(c.how) == "button")
+            hand.tap(screenOf(*eng::world::findPath("Canvas/back")));
+        else
+            eng::input::pushKey(eng::input::Key::Escape);
+        frames(2);
+        ASSERT_EQ(eng::scenes::activeName(), c.scene) << c.how;
+        EXPECT_EQ(count("stop stove") + count("stop frying"), stops + 2) << c.how;
+        EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << c.how;
+        EXPECT_TRUE(musicPlaying()) << c.how;
+    }
+}
+
 TEST(Fries3Run, TheScriptFriesTheFriesAndLeavesForTheFoodChooser) {
     std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/fries_3.script");
     ASSERT_TRUE(in);
