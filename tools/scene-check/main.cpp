@@ -15,6 +15,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
 
 namespace fs = std::filesystem;
@@ -81,12 +82,13 @@ int main(int argc, char** argv) {
             std::ifstream in(p, std::ios::binary);
             std::stringstream ss;
             ss << in.rdbuf();
-            auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
-            if (doc.is_discarded()) {
-                problems.push_back(name + ": not valid JSON");
+            std::string error;
+            auto doc = eng::readJson(ss.str(), error);
+            if (!doc) {
+                problems.push_back(name + ": not valid JSON (" + error + ")");
                 continue;
             }
-            auto result = eng::buildFromJson(doc, name, false);
+            auto result = eng::buildFromJson(*doc, name, false);
             for (auto& e : result.errors) problems.push_back(e);
             for (auto& root : result.roots) checkBuns(*root, name, problems);
         }
