@@ -202,6 +202,7 @@ TEST_F(SliceScene, LeavingMidCutByTheBackButtonOrKeyLeavesNothingSounding) {
         frames(3);
         EXPECT_EQ(scenes::activeName(), c.scene);
         EXPECT_EQ(count("loop bun_cutting"), count("stop bun_cutting"));
+        EXPECT_TRUE(longClipsSounding().empty());
         hand.release();
     }
 }

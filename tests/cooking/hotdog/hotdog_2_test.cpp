@@ -219,6 +219,7 @@ TEST_F(PanScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
         EXPECT_EQ(scenes::activeName(), c.scene);
         for (const char* clip : {"stove", "frying", "oil_pouring"})
             EXPECT_EQ(count(std::string("loop ") + clip), count(std::string("stop ") + clip)) << clip;
+        EXPECT_TRUE(longClipsSounding().empty());
     }
 }
 
