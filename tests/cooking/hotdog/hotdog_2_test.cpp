@@ -223,6 +223,25 @@ TEST_F(PanScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
     }
 }
 
+TEST_F(PanScene, TheVentOnTheWallTurnsAndLightsUpWhilePressedWithoutTouchingTheCooking) {
+    Object* vent = world::findPath("Canvas/vent");
+    Object* fan = world::findPath("Canvas/vent/fan");
+    Object* glow = world::findPath("Canvas/vent/glow");
+    ASSERT_TRUE(vent && fan && glow);
+    float before = fan->transform().localEulerAngles().z;
+    frames(6);
+    float turned = std::fmod(fan->transform().localEulerAngles().z - before + 720.0f, 360.0f);
+    EXPECT_NEAR(turned, 50, 0.5) << "500 degrees a second";
+    EXPECT_FALSE(glow->activeSelf());
+    hand.press(screenOf(*vent));
+    EXPECT_TRUE(glow->activeSelf());
+    frames(10);
+    hand.release();
+    EXPECT_FALSE(glow->activeSelf());
+    EXPECT_EQ(steps->count(), 0);
+    EXPECT_TRUE(stove->lockKey());
+}
+
 // The executable plays the scene's script: the same road through the real game loop.
 TEST(PanRun, TheScriptFriesThreeSausagesAndLeavesWithAnAdBreak) {
     std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/hotdog_2.script");
