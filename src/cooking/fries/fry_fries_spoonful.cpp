@@ -72,7 +72,7 @@ void FryFriesSpoonful::OnButtonUp() {
         transform().setPosition(oldPos);
         transform().setLocalEulerAngles({0, 0, kRestAngle});
     } else {
-        transform().setPosition(worldOf(machine) + Vec3{-6, 20, 0});
+        transform().setPosition(worldOf(machine) + kOnRim);
     }
     if (FryFries* f = friesItem()) f->startRoutine("PlayerTips", f->PlayerTips());
     setActive(object().child(0), true);
