@@ -38,7 +38,7 @@ void SpoonControl::Awake() {
 
 // Leaving the scene mid-stir must not leave the stirring sound looping.
 void SpoonControl::OnDestroy() {
-    if (state_ == inbowl) stopLongClip("spoon_mix");
+    if (state_ == inbowl) stopOnLeave("spoon_mix");
 }
 
 void SpoonControl::setState(int v) {
