@@ -23,7 +23,8 @@ void LoadScene::LoadSceneByName(std::string sceneName) {
     scenes::load(sceneName);
 }
 
-void LoadScene::ReloadScene() { LoadSceneByName(scenes::activeName()); }
+// Only a move to another scene is an ad break.
+void LoadScene::ReloadScene() { scenes::reload(); }
 
 ENG_COMPONENT(LoadScene) {
     t.field("showAdsScene", &LoadScene::showAdsScene);
@@ -184,7 +185,8 @@ void NextBtnControl::OnEnable() {
     seq_ = tw::sequence();
     seq_.append(tweens::scale(object(), {0.8f, 0.8f, 1}, 0.3f))
         .append(tweens::scale(object(), {1, 1, 1}, 0.3f))
-        .setLoops(-1);
+        // Back to its rest size every pass, whatever default loop type the run has set.
+        .setLoops(-1, tw::LoopType::Restart);
 }
 
 // Two pulses fighting over the scale would jitter: a new enabling replaces the old one.

@@ -62,7 +62,9 @@ void doAnimation(tw::Sequence& seq, Object& tool) {
     seq.append(tweens::scale(tool, {0.9f, 1.1f, 1}, 0.2f))
         .append(tweens::scale(tool, {1.05f, 0.95f, 1}, 0.2f).setEase(tw::Ease::OutBounce))
         .appendInterval(2.0f)
-        .setLoops(-1);
+        // Restart, whatever the process-wide default: each pass must begin from the rest pose,
+        // or the squash drifts a little further every time.
+        .setLoops(-1, tw::LoopType::Restart);
 }
 
 Vec3 pointerWorld() {
