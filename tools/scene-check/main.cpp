@@ -14,6 +14,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "diffgame/lvl_data.hpp"
 #include "engine/resources/resources.hpp"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     } else {
         problems.push_back("build.json: missing");
     }
+
+    // The difference game's levels: the whole table, playable, with every picture.
+    for (auto& p : game::levelDataProblems(233, 9)) problems.push_back(p);
 
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;
