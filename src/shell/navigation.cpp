@@ -23,7 +23,8 @@ void LoadScene::LoadSceneByName(std::string sceneName) {
     scenes::load(sceneName);
 }
 
-void LoadScene::ReloadScene() { LoadSceneByName(scenes::activeName()); }
+// Only a move to another scene is an ad break.
+void LoadScene::ReloadScene() { scenes::reload(); }
 
 ENG_COMPONENT(LoadScene) {
     t.field("showAdsScene", &LoadScene::showAdsScene);

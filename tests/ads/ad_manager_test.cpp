@@ -2,6 +2,7 @@
 
 #include "ads/ad_manager.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/scenes.hpp"
 #include "engine/core/world.hpp"
 #include "engine/host/host.hpp"
 #include "engine/time/clock.hpp"
@@ -108,6 +109,25 @@ TEST_F(AdManagerTest, WithoutAHostTheFacadeIsSetButHasNoBridgeAndDoesNotSurvive)
     EXPECT_NE(ads->object().scene(), &world::persistentScene());
     EXPECT_EQ(logs.count("no host activity"), 1u);
     EXPECT_FALSE(ads->isAdOpen());
+}
+
+// Reloading the menu brings a second facade that removes itself in that frame; a video finishing
+// then is still the living facade's.
+TEST_F(AdManagerTest, AVideoFinishingWhileTheMenuReloadsReachesTheLivingFacade) {
+    write("scenes/Main.json",
+          R"({"objects": [{"name": "AdManager", "components": [{"type": "AdManager"}]}]})");
+    ASSERT_TRUE(scenes::activateNow("Main"));
+    AdManager* ads = AdManager::instance;
+    ASSERT_NE(ads, nullptr);
+    frame();
+    int rewarded = 0;
+    hostImpl->answer("isVideoReady", true);
+    ASSERT_TRUE(ads->showRewardedAd("hint", [&] { ++rewarded; }));
+    scenes::reload();
+    host::sendMessage("AdManager", "OnVideoFinish", "");
+    frame();
+    EXPECT_EQ(rewarded, 1);
+    EXPECT_EQ(AdManager::instance, ads);
 }
 
 }  // namespace

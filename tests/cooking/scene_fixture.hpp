@@ -3,6 +3,7 @@
 // through the menu with, every trace line recorded, and a hand on the mouse pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -74,6 +75,29 @@ class Hand {
     std::function<void()> frame_;
     eng::Vec2 at_{};
 };
+
+// Where an object's rectangle (or its graphic's) shows on screen: the box round its corners, in
+// screen pixels from the bottom-left.
+inline eng::Rect screenRect(const eng::Object& o) {
+    auto* rt = o.getComponent<eng::RectTransform>();
+    if (!rt) return {};
+    eng::Vec3 corners[4];
+    rt->worldCorners(corners);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (auto& c : corners) {
+        eng::Vec3 s = eng::Camera::main()->worldToScreen(c);
+        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+inline bool overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+inline bool inside(const eng::Rect& inner, const eng::Rect& outer, float slack = 0) {
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+           inner.x + inner.width <= outer.x + outer.width + slack &&
+           inner.y + inner.height <= outer.y + outer.height + slack;
+}
 
 // The sounds are synthesised into the build's generated folder, next to the executable.
 inline std::filesystem::path generatedDir() {
@@ -158,6 +182,19 @@ class CookingSceneTest : public EngineTest {
     }
 
     static eng::Vec2 screenOf(const eng::Object& o) { return eng::ui::screenCentre(o); }
+
+    // The long clips the audio manager is sounding (the music on its own slot not counted).
+    static std::vector<std::string> longClipsSounding() {
+        std::vector<std::string> out;
+        if (auto* m = game::AudioManager::instance)
+            for (auto& [slot, src] : m->sources())
+                if (slot != 0 && src->isPlaying() && src->clip()) out.emplace_back(src->clip()->name());
+        return out;
+    }
+    static bool musicPlaying() {
+        auto* m = game::AudioManager::instance;
+        return m && m->sources().at(0)->isPlaying();
+    }
 
     Hand hand{[this] { frame(); }};
     std::vector<Line> trace;

@@ -73,6 +73,20 @@ TEST_F(NavigationTest, LeavingAListedSceneReportsOneAdBreakPerMatchingEntry) {
     }
 }
 
+TEST_F(NavigationTest, ReloadingASceneIsNoAdBreak) {
+    for (const char* name : {"Hotdog_2", "OnionRing_2", "Wash"}) {
+        enterScene(name);
+        Object* marker = Object::create("marker");
+        Ref<Object> old(marker);
+        auto* loader = Object::create("loader")->addComponent<LoadScene>();
+        loader->ReloadScene();
+        EXPECT_EQ(pauses(), std::vector<std::string>{}) << name;
+        frame();
+        EXPECT_EQ(scenes::activeName(), name);
+        EXPECT_FALSE(old) << name << " was loaded afresh";
+    }
+}
+
 TEST_F(NavigationTest, KeyControlStartsOffUnlessStoredOneAndIgnoresClicksDuringItsCoolDown) {
     enterScene("Wash");
     struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cooking/hotdog/bun_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
@@ -28,6 +29,24 @@ int usage() {
 
 std::string relName(const fs::path& p, const fs::path& root) {
     return fs::relative(p, root).generic_string();
+}
+
+std::string pathOf(const eng::Object& o) {
+    return o.parent() ? pathOf(*o.parent()) + "/" + o.name : o.name;
+}
+
+// A bun is finished by its 15th cut, so its cutting line needs at least that many dashes.
+constexpr size_t kBunCuts = 15;
+
+void checkBuns(const eng::Object& o, const std::string& file, std::vector<std::string>& problems) {
+    if (auto* bun = o.getComponent<game::hotdog::BunControl>()) {
+        const eng::Object* line = bun->blackLine.get();
+        size_t dashes = line ? line->childCount() : 0;
+        if (dashes < kBunCuts)
+            problems.push_back(file + ": " + pathOf(o) + ": BunControl.blackLine has " + std::to_string(dashes) +
+                               " dashes; a bun needs at least " + std::to_string(kBunCuts) + " to be sliced");
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) checkBuns(*o.child(i), file, problems);
 }
 
 }  // namespace
@@ -69,6 +88,7 @@ int main(int argc, char** argv) {
             }
             auto result = eng::buildFromJson(doc, name, false);
             for (auto& e : result.errors) problems.push_back(e);
+            for (auto& root : result.roots) checkBuns(*root, name, problems);
         }
     }
 

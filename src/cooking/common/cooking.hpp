@@ -42,6 +42,27 @@ eng::Vec3 pointerWorld();
 void followPointer(eng::Object& o);
 bool held();
 
+// Whether the press under way picked a draggable item up. A press the item ignored (it was not
+// yet its turn) leaves that whole drag and its release ignored, even once the item is armed
+// meanwhile: otherwise it would move without its pickup (still in its container, drawn under
+// the target, the finger still guiding). The child lifts and presses again.
+class Grip {
+public:
+    // In OnButtonDown, with whether this press picks the item up; returns it.
+    bool down(bool picksUp) { return taken_ = picksUp; }
+    // In OnButtonStay: only a drag whose press picked the item up moves it.
+    bool taken() const { return taken_; }
+    // In OnButtonUp: ends the press; true when it had picked the item up.
+    bool up() {
+        bool was = taken_;
+        taken_ = false;
+        return was;
+    }
+
+private:
+    bool taken_ = false;
+};
+
 // Sound cues through the audio manager (nothing when it is absent).
 void sfx(const std::string& clip);
 void longClip(const std::string& clip, bool loop);

@@ -205,7 +205,7 @@ void CutPotato::SetNextState() {
 // ------------------------------------------------------------------------------ the dragging
 
 void CutPotato::OnButtonDown() {
-    if (state_ != inBasket || !cooking::held()) return;
+    if (!grip_.down(state_ == inBasket && cooking::held())) return;
     cooking::sfx("button_down");
     if (CutStep* s = steps.get()) {
         object().setParent(&s->object());
@@ -215,12 +215,12 @@ void CutPotato::OnButtonDown() {
 }
 
 void CutPotato::OnButtonStay() {
-    if (state_ != inBasket || !cooking::held()) return;
+    if (!grip_.taken() || state_ != inBasket || !cooking::held()) return;
     cooking::followPointer(object());
 }
 
 void CutPotato::OnButtonUp() {
-    if (state_ != inBasket || cooking::held()) return;
+    if (cooking::held() || !grip_.up() || state_ != inBasket) return;
     object().setParent(inBasketPos.get());
     transform().setPosition(oldPos);
     show(object().child(0), true);

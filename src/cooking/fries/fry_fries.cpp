@@ -99,19 +99,19 @@ void FryFries::finish() {
 }
 
 void FryFries::OnButtonDown() {
-    if (state_ != inBasket || !held()) return;
+    if (!grip_.down(state_ == inBasket && held())) return;
     sfx("button_down");
     setActive(object().child(0), false);
     StopPlayerTip("PlayerTips");
 }
 
 void FryFries::OnButtonStay() {
-    if (state_ != inBasket || !held()) return;
+    if (!grip_.taken() || state_ != inBasket || !held()) return;
     followPointer(object());
 }
 
 void FryFries::OnButtonUp() {
-    if (state_ != inBasket || held()) return;
+    if (held() || !grip_.up() || state_ != inBasket) return;
     transform().setPosition(oldPos);
     setActive(object().child(0), true);
     sfx("button_up");

@@ -32,8 +32,10 @@ struct Lifecycle {
         return q;
     }
 
+    // A destroyed object (or component) hears only OnDisable and OnDestroy from then on.
+    static bool gone(const Component& c) { return c.destroyPending_ || c.object_->destroyPending_; }
     static void enable(Component& c) {
-        if (c.enabledCalled_) return;
+        if (c.enabledCalled_ || gone(c)) return;
         c.enabledCalled_ = true;
         world::guard(c, "OnEnable", [&] { c.OnEnable(); });
         if (!c.started_) startQueue().push_back(Ref<Component>(&c));
@@ -44,7 +46,7 @@ struct Lifecycle {
         world::guard(c, "OnDisable", [&] { c.OnDisable(); });
     }
     static void awake(Component& c) {
-        if (c.awoken_) return;
+        if (c.awoken_ || gone(c)) return;
         c.awoken_ = true;
         world::guard(c, "Awake", [&] { c.Awake(); });
     }
@@ -167,6 +169,8 @@ Object* Object::create(std::string objName, Object* parent) {
 
 Object* Object::place(std::unique_ptr<Object> obj, Scene& scene, Object* parent) {
     Object* raw = obj.get();
+    // Made under an object on its way out: it goes with it.
+    if (parent && parent->destroyPending_) Lifecycle::markDestroyed(*raw);
     if (parent && parent->scene_) {
         raw->parent_ = parent;
         parent->children_.push_back(std::move(obj));
@@ -250,6 +254,7 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
     if (!targetScene) targetScene = &world::activeScene();
     auto self = detach();
     if (!self) return;
+    if (newParent && newParent->destroyPending_) Lifecycle::markDestroyed(*this);
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(std::move(self));
@@ -434,12 +439,9 @@ Scene& activeScene() { return *activePtr(); }
 Scene& persistentScene() { return *persistentPtr(); }
 
 void replaceActiveScene(std::unique_ptr<Scene> scene) {
-    std::unique_ptr<Scene> old = std::move(activePtr());
+    // Torn down while still active, so objects its teardown callbacks create go with it.
+    if (activePtr()) freeScene(*activePtr());
     activePtr() = std::move(scene);
-    if (old) {
-        freeScene(*old);
-        old.reset();
-    }
     compactList();
 }
 
@@ -455,7 +457,7 @@ void runStarts() {
         batch.swap(q);
         for (auto& ref : batch) {
             Component* c = ref.get();
-            if (!c || c->started() || !c->isActiveAndEnabled()) continue;
+            if (!c || c->started() || !c->isActiveAndEnabled() || Lifecycle::gone(*c)) continue;
             Lifecycle::startMark(*c);
             guard(*c, "Start", [&] { c->Start(); });
         }
@@ -467,7 +469,7 @@ void runFixedUpdates() {
     size_t n = l.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = l[i];
-        if (c && c->started() && c->isActiveAndEnabled())
+        if (c && c->started() && c->isActiveAndEnabled() && !Lifecycle::gone(*c))
             guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
     }
 }
@@ -477,7 +479,8 @@ void runUpdates() {
     size_t n = l.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = l[i];
-        if (c && c->started() && c->isActiveAndEnabled()) guard(*c, "Update", [&] { c->Update(); });
+        if (c && c->started() && c->isActiveAndEnabled() && !Lifecycle::gone(*c))
+            guard(*c, "Update", [&] { c->Update(); });
     }
 }
 

@@ -47,12 +47,17 @@ public:
     Ref<Object> star;
 
     void OnEnable() override { startRoutine("Count", Count()); }
+    // One spin per showing: the card is shown again for every video.
+    void OnDisable() override { spin_.kill(); }
 
 private:
+    tw::Tween spin_;
+
     Routine Count() {
         int left = static_cast<int>(seconds + 0.5f);
+        spin_.kill();
         if (Object* s = star.get())
-            tweens::rotateBy(*s, {0, 0, -360}, 1.5f).setEase(tw::Ease::Linear).setLoops(-1, tw::LoopType::Incremental);
+            spin_ = tweens::rotateBy(*s, {0, 0, -360}, 1.5f).setEase(tw::Ease::Linear).setLoops(-1, tw::LoopType::Incremental);
         double step = left > 0 ? seconds / left : seconds;
         for (; left > 0; --left) {
             if (Object* n = number.get()) {

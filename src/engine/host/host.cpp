@@ -17,6 +17,16 @@ State& st() {
     static State s;
     return s;
 }
+
+// In the frame a scene reloads, a singleton's new copy is still there, destroying itself: the
+// message is for the one that lives on.
+Object* living(const std::string& name) {
+    Object* found = nullptr;
+    world::forEachObject([&](Object& o) {
+        if (!found && o.name == name && !o.isDestroyed()) found = &o;
+    });
+    return found;
+}
 }  // namespace
 
 std::string toText(const Value& v) {
@@ -49,7 +59,7 @@ void deliverMessages() {
     for (size_t i = 0; i < n && !q.empty(); ++i) {
         Message m = std::move(q.front());
         q.pop_front();
-        Object* o = world::find(m.object, true);
+        Object* o = living(m.object);
         if (!o) {
             log::write("host message " + m.method + " for missing object " + m.object);
             continue;

@@ -111,6 +111,19 @@ bool due(const Routine::promise_type& p) {
     return false;
 }
 
+// A wait condition that fails (a scene object gone missing) stops its routine with one line.
+bool dueOrStopped(RoutineEntry* e) {
+    try {
+        return due(e->handle.promise());
+    } catch (const std::exception& ex) {
+        log::write("routine " + e->name + " on " + e->owner->object().name + " stopped: " + ex.what());
+    } catch (...) {
+        log::write("routine " + e->name + " on " + e->owner->object().name + " stopped");
+    }
+    kill(*e);
+    return false;
+}
+
 void compact() {
     auto& s = st();
     if (s.compactRoutines) {
@@ -195,7 +208,7 @@ void runFrame() {
     size_t n = s.routines.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineEntry* e = s.routines[i].get();
-        if (e->dead || e->running || !due(e->handle.promise())) continue;
+        if (e->dead || e->running || !dueOrStopped(e)) continue;
         resume(e);
     }
     double now = Time::time();

@@ -88,6 +88,7 @@ struct Cold {
     uint8_t replaced;
     bool anyFn;                         // some std::function below is set
     float startMore[3], changeMore[3];  // components 1..3
+    float end[4];                       // absolute: written as given when progress reaches 1
     double carry[4];                    // what rounding dropped from a relative tween's last write
     Accessor acc;
     double seqStart;  // where a child sits on its parent's timeline
@@ -118,6 +119,7 @@ struct Pool {
     size_t holes = 0;
     size_t liveTop = 0;
     uint32_t frame = 0;
+    bool hostFrames = false;  // beginFrame() marks the frames, not update()
     int busy = 0;
     bool iterating = false;
     Ease defEase = Ease::OutQuad;
@@ -364,6 +366,7 @@ void startTween(Rec& r, Cold& c) {
         float cur[4] = {0, 0, 0, 0};
         readTarget(r, c, cur);
         for (int i = 0; i < r.comps; ++i) {
+            c.end[i] = changeAt(r, i);
             startAt(r, i) = cur[i];
             changeAt(r, i) -= cur[i];
         }
@@ -436,6 +439,9 @@ void writeProgress(Rec& r, Cold& c, float p) {
             v[i] = snap ? static_cast<float>(std::round(x)) : static_cast<float>(x);
             c.carry[i] = x - v[i];
         }
+    } else if (p == 1.0f) {
+        // start + (end - start) can miss end by an ulp or two in float.
+        for (int i = 0; i < n; ++i) v[i] = snap ? std::round(c.end[i]) : c.end[i];
     } else {
         for (int i = 0; i < n; ++i) {
             const float x =
@@ -455,8 +461,22 @@ bool endQuietly(Rec& r) {
     return false;
 }
 
-// Puts a tween where it is at pos on its own timeline. False once it has ended.
+bool gotoSimpleUnguarded(Rec& r, double pos, bool fire, bool force);
+
+// Puts a tween where it is at pos on its own timeline. False once it has ended. A getter or
+// setter that fails (a scene object gone missing) ends its tween with one log line.
 bool gotoSimple(Rec& r, double pos, bool fire, bool force = false) {
+    try {
+        return gotoSimpleUnguarded(r, pos, fire, force);
+    } catch (const std::exception& e) {
+        log::write(std::string("tween target failed: ") + e.what());
+    } catch (...) {
+        log::write("tween target failed");
+    }
+    return endQuietly(r);
+}
+
+bool gotoSimpleUnguarded(Rec& r, double pos, bool fire, bool force) {
     const uint32_t gen = r.gen;
     Cold& c = cold(r);
     r.pos = pos;
@@ -570,7 +590,10 @@ void shiftChildren(Rec& s, float sign) {
                 for (int c = 0; c < std::min(ch.comps, o.comps); ++c)
                     shift[c] += changeAt(o, c) * pEnd;
             }
-            for (int c = 0; c < ch.comps; ++c) startAt(ch, c) += sign * shift[c];
+            for (int c = 0; c < ch.comps; ++c) {
+                startAt(ch, c) += sign * shift[c];
+                cold(ch).end[c] += sign * shift[c];
+            }
         }
         cold(ch).pPrev -= sign * endProgress(ch);
         ch.pos = sign > 0 ? kBefore : spanOf(ch);
@@ -630,6 +653,7 @@ bool gotoSeq(Rec& s, double pos, bool fire) {
     double tau = c.curTau;
     if (k == toK && tau == toTau) return true;
     const bool forward = toK > k || (toK == k && toTau > tau);
+    int64_t played = 0;
     for (;;) {
         const double end = k == toK ? toTau : (forward ? len : kBefore);
         if (!playPass(s, k, tau, end, fire)) return false;
@@ -638,8 +662,7 @@ bool gotoSeq(Rec& s, double pos, bool fire) {
         if (k == toK) break;
         // A huge step (a hitch, a wild time scale) plays at most kMaxPasses passes; the rest are
         // jumped over without their callbacks.
-        const int64_t next =
-            forward ? (toK - k > kMaxPasses ? toK : k + 1) : (k - toK > kMaxPasses ? toK : k - 1);
+        const int64_t next = ++played >= kMaxPasses ? toK : (forward ? k + 1 : k - 1);
         if (!jumpPasses(s, k, next)) return false;
         k = next;
         c.completed = static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX));
@@ -707,6 +730,11 @@ void completeTop(Rec& r) {
 }
 
 void killRec(Rec& r, bool complete) {
+    // Whatever it drove is gone: end quietly, completing or not.
+    if (r.kind != Kind::Seq && !targetAlive(r, cold(r))) {
+        endRec(r, false);
+        return;
+    }
     // No callbacks to run and nobody holding records: give it back straight away (churn path).
     if (!complete && r.kind != Kind::Seq && !(r.flags & kOwned) && !cold(r).anyFn &&
         pool().busy == 0) {
@@ -902,6 +930,10 @@ Tween& Tween::setEase(Ease e) {
 Tween& Tween::setDelay(float seconds) {
     Rec* r = detail::pool().find(*this);
     if (!r || detail::owned(*r, "setDelay")) return *this;
+    if (r->flags & detail::kStarted) {
+        log::write("tween: setDelay ignored: the tween has started");
+        return *this;
+    }
     r->delay = static_cast<float>(detail::checkedTime(seconds, "setDelay"));
     return *this;
 }
@@ -1160,6 +1192,7 @@ Tween fromTo(const Accessor& a, const float* from, const float* to, float durati
     for (int i = 0; i < r.comps; ++i) {
         detail::startAt(r, i) = from[i];
         detail::changeAt(r, i) = to[i] - from[i];
+        detail::cold(r).end[i] = to[i];
     }
     return Pool::handle(r);
 }
@@ -1249,7 +1282,7 @@ void update(float dt) {
         explicit Iterating(Pool& pool) : p(pool) { p.iterating = true; }
         ~Iterating() {
             p.iterating = false;
-            ++p.frame;
+            if (!p.hostFrames) ++p.frame;
         }
     } iterating(p);
     const uint32_t frame = p.frame;
@@ -1275,6 +1308,12 @@ void update(float dt) {
         if (r->state != State::Playing || (r->flags & detail::kPaused)) continue;
         detail::stepSlow(*r, r->pos + step * r->timeScale);
     }
+}
+
+void beginFrame() {
+    Pool& p = detail::pool();
+    p.hostFrames = true;
+    ++p.frame;
 }
 
 void killAll(bool complete) {
@@ -1305,6 +1344,7 @@ void reset() {
     p.active.clear();
     p.holes = 0;
     p.liveTop = 0;
+    p.hostFrames = false;
     p.defEase = Ease::OutQuad;
     p.defLoop = LoopType::Restart;
 }

@@ -10,7 +10,9 @@
 // into the next pass or the next step of a sequence.
 //
 // Frames: anything created before or during an update() call is skipped by that call and starts
-// advancing in the next one.
+// advancing in the next one. A host whose frame holds more than the update (the engine) calls
+// beginFrame() at the start of each: then everything made in a frame, before or after its update,
+// first advances in the next frame's update.
 //
 // Sequences: children are placed on the sequence's timeline and driven by its playhead (their own
 // time scale and auto-kill are not used, nor is a sequence's ease; a child looping forever plays
@@ -54,7 +56,7 @@ class Tween {
     Tween() = default;
 
     Tween& setEase(Ease e);
-    // Waits before the first pass only; negative values are treated as 0.
+    // Waits before the first pass only; negative values are treated as 0. Ignored once started.
     Tween& setDelay(float seconds);
     // count: passes to play, -1 forever.
     Tween& setLoops(int count, LoopType type);
@@ -71,13 +73,14 @@ class Tween {
     // values become the change. Must be chosen before the tween starts.
     Tween& setRelative(bool on);
     // Absolute rotations in degrees: each component's change is wrapped into [-180,180] when the
-    // start values are captured.
+    // start values are captured; the last step writes the end angle as given (10, not 370).
     Tween& setShortestAngle(bool on);
     Tween& onComplete(std::function<void()> fn);
     Tween& onKill(std::function<void()> fn);
     Tween& onUpdate(std::function<void()> fn);
 
     // complete: jump to the end values and run onComplete first. onKill runs inside this call.
+    // A tween whose target is gone (liveness check) ends quietly either way.
     void kill(bool complete = false);
     // Back to the captured start values, delay again, play.
     void restart();
@@ -158,7 +161,8 @@ Ease defaultEase();
 void setDefaultLoopType(LoopType t);
 LoopType defaultLoopType();
 
-// Called once per frame by the engine loop.
+// Called once per frame by the engine loop, after beginFrame().
+void beginFrame();
 void update(float dt);
 void killAll(bool complete = false);
 // For tests: drops everything without callbacks and restores the start defaults.

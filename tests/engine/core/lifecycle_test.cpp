@@ -3,6 +3,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
+#include "engine/tween/tween.hpp"
 #include "engine_fixture.hpp"
 
 using namespace eng;
@@ -90,8 +91,9 @@ TEST_F(LifecycleTest, DestroyRunsDisableAndDestroyAtTheEndOfTheFrame) {
     events.clear();
     Object::destroy(o);
     EXPECT_TRUE(events.empty());
-    frame();  // it still updates in this frame, then leaves at its end
-    EXPECT_EQ(events, (std::vector<std::string>{"r.Update", "r.OnDisable", "r.OnDestroy"}));
+    EXPECT_EQ(world::find("o"), o) << "still found until the frame ends";
+    frame();  // no more updates once destroyed; it leaves at the end of the frame
+    EXPECT_EQ(events, (std::vector<std::string>{"r.OnDisable", "r.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, ComponentMayRemoveItself) {
@@ -131,6 +133,110 @@ TEST_F(LifecycleTest, SceneLoadTearsDownTheOldSceneButNotSurvivors) {
     EXPECT_EQ(world::find("keep"), keep);
     EXPECT_NE(std::find(events.begin(), events.end(), "gone.OnDestroy"), events.end());
     EXPECT_EQ(std::find(events.begin(), events.end(), "keep.OnDestroy"), events.end());
+}
+
+// A second copy of a singleton removes itself as it wakes.
+struct SelfDestroyer : Recorder {
+    SelfDestroyer() { label = "self"; }
+    void Awake() override {
+        Recorder::Awake();
+        Object::destroy(&object());
+    }
+};
+
+TEST_F(LifecycleTest, AnObjectDestroyedInAwakeHearsOnlyItsDestruction) {
+    struct Case {
+        const char* how;
+        bool placedInactive;
+    };
+    for (Case c : {Case{"created active", false}, Case{"activated later", true}}) {
+        events.clear();
+        Object* parent = Object::create("parent");
+        parent->setActive(!c.placedInactive);
+        Object* o = Object::create("copy", parent);
+        o->addComponent<SelfDestroyer>()->label = "self";
+        Object::create("child", o)->addComponent<Recorder>();
+        parent->setActive(true);
+        frames(3);
+        EXPECT_EQ(events, (std::vector<std::string>{"self.Awake", "self.OnDestroy"})) << c.how;
+        EXPECT_EQ(world::find("copy", true), nullptr) << c.how;
+        Object::destroy(parent);
+        frame();
+    }
+}
+
+// Leaves something behind as it goes, as an effect spawned on removal would.
+struct Spawner : Component {
+    void OnDisable() override { Object::create("left on disable"); }
+    void OnDestroy() override { Object::create("left on destroy")->addComponent<Recorder>()->label = "left"; }
+};
+
+TEST_F(LifecycleTest, ObjectsMadeWhileASceneIsTornDownGoWithIt) {
+    write("scenes/A.json", R"({"objects": [{"name": "a"}]})");
+    Object::create("spawner")->addComponent<Spawner>();
+    frame();
+    events.clear();
+    scenes::load("A");
+    frames(2);
+    EXPECT_EQ(world::find("left on disable", true), nullptr);
+    EXPECT_EQ(world::find("left on destroy", true), nullptr);
+    ASSERT_EQ(world::activeScene().roots.size(), 1u);
+    EXPECT_EQ(world::activeScene().roots[0]->name, "a");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "left.Update"), 0);
+}
+
+// ---- tweens made anywhere in a frame first move in the next ----
+
+float gMoved = 0;
+enum class MakeIn { Update, LateUpdate, OnDisable, OnDestroy };
+
+struct TweenMaker : Component {
+    MakeIn when = MakeIn::Update;
+    bool armed = false;
+    bool made = false;
+    void make() {
+        if (made || !armed) return;
+        made = true;
+        tw::to(&gMoved, 1, 1).setEase(tw::Ease::Linear);
+    }
+    void Update() override {
+        if (when == MakeIn::Update) make();
+    }
+    void OnDisable() override {
+        if (when == MakeIn::OnDisable) make();
+    }
+    void OnDestroy() override {
+        if (when == MakeIn::OnDestroy) make();
+    }
+};
+
+struct LateMaker : System {
+    TweenMaker* maker = nullptr;
+    void lateUpdate() override {
+        if (maker && maker->when == MakeIn::LateUpdate) maker->make();
+    }
+};
+
+TEST_F(LifecycleTest, ATweenMadeAnywhereInAFrameFirstMovesInTheNextFrame) {
+    for (MakeIn when : {MakeIn::Update, MakeIn::LateUpdate, MakeIn::OnDisable, MakeIn::OnDestroy}) {
+        engine::reset();
+        gMoved = 0;
+        LateMaker late;
+        engine::addSystem(&late);
+        Object* o = Object::create("maker");
+        auto* m = o->addComponent<TweenMaker>();
+        m->when = when;
+        late.maker = m;
+        frame();  // Start
+        m->armed = true;
+        if (when == MakeIn::OnDisable || when == MakeIn::OnDestroy) Object::destroy(o);
+        frame();  // the tween is made in this frame
+        late.maker = nullptr;
+        EXPECT_EQ(gMoved, 0.0f) << static_cast<int>(when);
+        frame();
+        EXPECT_NEAR(gMoved, 1.0f / 60, 1e-6) << static_cast<int>(when);
+        engine::removeSystem(&late);
+    }
 }
 
 }  // namespace

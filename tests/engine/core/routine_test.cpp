@@ -40,6 +40,13 @@ struct Blinker : Component {
         int v = co_await waitFor(std::move(f));
         log.push_back("got " + std::to_string(v) + " on main");
     }
+    Routine waitsOn(bool& fail, std::string tag) {
+        co_await waitUntil([&fail]() -> bool {
+            if (fail) throw MissingReference("missing reference");
+            return false;
+        });
+        log.push_back(tag + " never");
+    }
     void SetNextState() { ++delayed; }
     void Tick() { ++ticks; }
 };
@@ -147,6 +154,25 @@ TEST_F(RoutineTest, DelayedCallsRepeatCancelAndEndWithTheirComponent) {
     b->invoke("NoSuchOp", 0.1);
     frames(10);
     EXPECT_EQ(logs.count("no operation NoSuchOp"), 1u);
+}
+
+// A condition over an object that went missing stops its own routine, nothing else.
+TEST_F(RoutineTest, AFailingWaitConditionStopsOnlyItsRoutineWithOneLogLine) {
+    log::Capture logs;
+    bool fail = false, fine = false;
+    b->startRoutine("watch", b->waitsOn(fail, "watch"));
+    b->startRoutine("calm", b->waitsOn(fine, "calm"));
+    b->startRoutine("blink", b->blink("x", 0.5));
+    b->invoke("Tick", 0.2);
+    frames(5);
+    fail = true;
+    EXPECT_NO_THROW(frames(40));
+    EXPECT_EQ(logs.count("routine watch on finger stopped: missing reference"), 1u);
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_FALSE(b->isRoutineRunning("watch"));
+    EXPECT_TRUE(b->isRoutineRunning("calm"));
+    EXPECT_EQ(b->log, (std::vector<std::string>{"x@1", "x@31"}));
+    EXPECT_EQ(b->ticks, 1);
 }
 
 }  // namespace

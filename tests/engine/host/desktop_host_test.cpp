@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ads/ad_manager.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/host/desktop_host.hpp"
+#include "engine/tween/tween.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine_fixture.hpp"
@@ -54,6 +57,23 @@ TEST_F(DesktopHostTest, SimulatedVideoIsAThreeSecondCardThatEndsWithTheMessage) 
     Graphic* top = ui::raycast({640, 360});
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->object().isChildOf(*card) || &top->object() == card);
+}
+
+TEST_F(DesktopHostTest, EveryVideoSpinsTheStarAtTheSameSpeedAndLeavesNoTweenBehind) {
+    use(true);
+    std::vector<float> turns;
+    for (int video = 0; video < 3; ++video) {
+        ASSERT_TRUE(ads->showRewardedAd("hint", [] {}));
+        frames(30);
+        Object* star = world::find("HostVideo")->find("panel/star");
+        const float before = star->transform().localEulerAngles().z;
+        frame();
+        turns.push_back(std::remainder(star->transform().localEulerAngles().z - before, 360.0f));
+        frames(200);
+        EXPECT_FALSE(desktop->videoShowing());
+        EXPECT_EQ(tw::activeCount(), 0u) << "after video " << video;
+    }
+    for (float t : turns) EXPECT_NEAR(t, -360.0f / 90, 0.01f);
 }
 
 TEST_F(DesktopHostTest, BannerStripFollowsShowHideAndPlace) {

@@ -419,3 +419,26 @@ TEST_F(SequenceTest, AnEmptySequenceCompletesOnItsFirstUpdateEvenLoopingForever)
 }
 
 }  // namespace
+
+namespace {
+
+// Passes up to the limit play with their callbacks; past it the rest is jumped over.
+TEST_F(SequenceTest, AHugeStepPlaysThePassLimitWithCallbacksWhateverItsSize) {
+    struct Case {
+        float seconds;
+        int calls;
+    };
+    for (Case c : {Case{999.5f, 999}, Case{1000.5f, 1000}, Case{1001.5f, 1000}, Case{5000.5f, 1000}}) {
+        tw::reset();
+        float x = 0;
+        int calls = 0;
+        tw::Sequence s = tw::sequence();
+        s.append(lin(&x, 1, 1)).appendCallback([&] { ++calls; }).setLoops(-1);
+        creationFrame();
+        tw::update(c.seconds);
+        EXPECT_EQ(calls, c.calls) << c.seconds << " s";
+        EXPECT_NEAR(x, 0.5f, 1e-3) << c.seconds << " s";
+    }
+}
+
+}  // namespace

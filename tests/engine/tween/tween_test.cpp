@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <stdexcept>
 
 #include "engine/core/log.hpp"
 #include "engine/tween/tween_fixture.hpp"
@@ -273,7 +275,7 @@ TEST_F(TweenTest, ShortestAngleWrapsTheChangeCapturedAtStart) {
     EXPECT_NEAR(turned.v[2], 45.0f, 1e-3);
     EXPECT_NEAR(plain.v[0], 180.0f, 1e-3);
     frames(30);
-    EXPECT_NEAR(turned.v[0], 370.0f, 1e-3) << "same angle as 10";
+    EXPECT_EQ(turned.v[0], 10.0f) << "ends on the angle as given";
 }
 
 // ---- targets ----
@@ -612,6 +614,114 @@ TEST(TweenCallbacks, AFailingCallbackIsOneLogLineAndTheOthersStillRun) {
     EXPECT_EQ(later, 1);
     EXPECT_FLOAT_EQ(a, 1);
     EXPECT_EQ(eng::tw::activeCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using tweentest::Box;
+using tweentest::TweenTest;
+namespace tw = eng::tw;
+
+struct Gone : std::runtime_error {
+    Gone() : std::runtime_error("missing reference") {}
+};
+
+// A getter or setter over an object that went missing ends its own tween, nothing else.
+TEST_F(TweenTest, AFailingGetterOrSetterIsOneLogLineAndTheOtherTweensGoOn) {
+    for (bool failGet : {true, false}) {
+        tw::reset();
+        eng::log::Capture logs;
+        float a = 0, b = 0;
+        int killed = 0;
+        tw::Tween bad = tw::to([&] { if (failGet) throw Gone(); return 0.0f; },
+                               [&](float) { if (!failGet) throw Gone(); }, 1, 0.5f)
+                            .onKill([&] { ++killed; });
+        tw::to(&a, 1, 0.5f);
+        tw::to([&] { return b; }, [&](float v) { b = v; }, 1, 0.5f);
+        EXPECT_NO_THROW(tweentest::frames(40));
+        EXPECT_EQ(logs.lines(), (std::vector<std::string>{"tween target failed: missing reference"}))
+            << (failGet ? "getter" : "setter");
+        EXPECT_FALSE(bad.isActive());
+        EXPECT_EQ(killed, 0);
+        EXPECT_EQ(a, 1.0f);
+        EXPECT_EQ(b, 1.0f);
+    }
+}
+
+TEST_F(TweenTest, KillingATweenWhoseTargetIsGoneEndsItQuietlyWithOrWithoutCompleting) {
+    for (bool complete : {false, true}) {
+        tw::reset();
+        Box box;
+        std::vector<std::string> heard;
+        float end[3] = {5, 5, 5};
+        tw::Tween t = tw::to(box.accessor(), end, 1)
+                          .onComplete([&] { heard.push_back("complete"); })
+                          .onKill([&] { heard.push_back("kill"); });
+        tweentest::frames(10);
+        const int writes = box.writes;
+        box.alive = false;
+        t.kill(complete);
+        EXPECT_TRUE(heard.empty()) << "kill(" << complete << ")";
+        EXPECT_EQ(box.writes, writes);
+        EXPECT_FALSE(t.isActive());
+    }
+}
+
+TEST_F(TweenTest, ADelaySetOnceTheTweenHasStartedChangesNothing) {
+    eng::log::Capture logs;
+    float x = 0, y = 0;
+    tw::Tween t = tw::to(&x, 10, 1).setEase(tw::Ease::Linear);
+    tw::to(&y, 10, 1).setEase(tw::Ease::Linear);
+    creationFrame();
+    tweentest::frames(30);
+    t.setDelay(0.5f);
+    tweentest::frames(1);
+    EXPECT_FLOAT_EQ(x, y);
+    EXPECT_TRUE(logs.contains("setDelay ignored"));
+    tweentest::frames(29);
+    EXPECT_EQ(x, 10.0f);
+    EXPECT_FALSE(t.isActive());
+}
+
+// start + (end - start) in float misses end for many pairs; every absolute tween lands on it.
+TEST_F(TweenTest, AbsoluteTweensEndExactlyOnTheirEndValues) {
+    std::mt19937 gen(42);
+    std::uniform_real_distribution<float> any(-1000, 1000);
+    int off = 0;
+    for (int i = 0; i < 400; ++i) {
+        tw::reset();
+        const float start = any(gen), end = any(gen);
+        const auto ease = static_cast<tw::Ease>(i % tw::kEaseCount);
+        float x = start;
+        Box box;
+        box.v[0] = box.v[1] = box.v[2] = start;
+        float ends[3] = {end, -end, end * 0.5f};
+        float starts[3] = {start, start, start};
+        tw::to(&x, end, 0.3f).setEase(ease);
+        tw::fromTo(box.accessor(), starts, ends, 0.3f).setEase(ease);
+        tweentest::frames(20);
+        off += x != end || box.v[0] != ends[0] || box.v[1] != ends[1] || box.v[2] != ends[2];
+    }
+    EXPECT_EQ(off, 0);
+}
+
+TEST_F(TweenTest, AShortestWayRotationEndsOnTheAngleAsGiven) {
+    struct Case {
+        float from, to;
+    };
+    for (Case c : {Case{350, 10}, Case{10, 350}, Case{-170, 170}, Case{90, 90}, Case{0, 720}}) {
+        tw::reset();
+        float angle = c.from;
+        float mid = 0;
+        tw::Tween t = tw::to(&angle, c.to, 1).setEase(tw::Ease::Linear).setShortestAngle(true);
+        t.onUpdate([&] { if (t.elapsed() > 0.49f && t.elapsed() < 0.51f) mid = angle; });
+        tweentest::frames(70);
+        EXPECT_EQ(angle, c.to) << c.from << " -> " << c.to;
+        const float way = std::remainder(c.to - c.from, 360.0f);
+        EXPECT_NEAR(mid, c.from + way / 2, 0.5f) << "goes the short way";
+    }
 }
 
 }  // namespace
