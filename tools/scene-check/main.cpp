@@ -15,6 +15,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "diffgame/lvl_data.hpp"
 #include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
 #include "levels.hpp"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
     } else {
         problems.push_back("build.json: missing");
     }
+
+    // The difference game's levels: the whole table, playable, with every picture.
+    for (auto& p : game::levelDataProblems(233, 9)) problems.push_back(p);
 
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;
