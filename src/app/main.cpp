@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     config.dataDir = opt.dataDir;
     config.seeded = opt.seeded;
     config.seed = opt.seed;
+    if (!opt.remoteConfig.empty()) config.settings["remote-config"] = opt.remoteConfig;
     eng::engine::init(config);
 
     eng::host::DesktopConfig hostConfig;

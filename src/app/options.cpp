@@ -36,6 +36,7 @@ std::string usage() {
            "  --ads off|simulated      the desktop host's ads (default simulated)\n"
            "  --debug                  the host reports a debug build\n"
            "  --assets DIR             use another assets folder\n"
+           "  --remote-config URL      fetch the ad configuration from URL (http or https; \"default\": the build's)\n"
            "  --help                   this text\n";
 }
 
@@ -130,6 +131,14 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error) {
             o.ads = argv[++i];
             if (o.ads != "off" && o.ads != "simulated") {
                 error = "--ads is off or simulated";
+                return ParseResult::Error;
+            }
+        } else if (a == "--remote-config") {
+            if (!need(i, 1)) return ParseResult::Error;
+            o.remoteConfig = argv[++i];
+            if (o.remoteConfig != "default" && o.remoteConfig.rfind("http://", 0) != 0 &&
+                o.remoteConfig.rfind("https://", 0) != 0) {
+                error = "--remote-config needs an http:// or https:// address, or default";
                 return ParseResult::Error;
             }
         } else {

@@ -23,6 +23,7 @@ struct Options {
     std::string ads = "simulated";
     bool debug = false;
     std::string assetsDir;  // empty: the build's assets folder
+    std::string remoteConfig;  // empty: the ad configuration is never fetched
 };
 
 enum class ParseResult { Run, Help, Error };

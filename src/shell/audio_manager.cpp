@@ -117,6 +117,13 @@ void AudioManager::StopLongClip(const std::string& clipName) {
     src->setClip(nullptr);
 }
 
+void AudioManager::StopLongClipIfHeld(const std::string& clipName) {
+    auto it = soundDictionary_.find(clipName);
+    if (it == soundDictionary_.end()) return;
+    for (auto& [slot, src] : audioSources_)
+        if (slot != 0 && src->clip() == it->second) StopLongClip(clipName);
+}
+
 void AudioManager::StopAllLongClip() {
     for (auto& [slot, src] : audioSources_) {
         if (slot == 0 || !src->isPlaying()) continue;
@@ -228,6 +235,17 @@ void PlayBgm::Bgm() {
 ENG_COMPONENT(PlayBgm) {
     t.field("bgmClip", &PlayBgm::bgmClip, eng::Names::Clip);
     t.op("Bgm", &PlayBgm::Bgm);
+}
+
+// --------------------------------------------------------------------------- SceneLongClips
+
+void SceneLongClips::OnDestroy() {
+    if (AudioManager* m = AudioManager::instance)
+        for (const std::string& c : clips) m->StopLongClipIfHeld(c);
+}
+
+ENG_COMPONENT(SceneLongClips) {
+    t.field("clips", &SceneLongClips::clips, eng::Names::Clip);
 }
 
 // --------------------------------------------------------------------------------- PlayClip

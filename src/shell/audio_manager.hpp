@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.hpp"
 
@@ -26,6 +27,8 @@ public:
     void PauseLongClip(const std::string& clipName);
     void StopLongClip(const std::string& clipName);
     void StopAllLongClip();
+    // Stops the clip if a long-clip source holds it; silent otherwise (a scene's clean-up).
+    void StopLongClipIfHeld(const std::string& clipName);
     void PauseAllLongClip();
     void StartAllLongClip();
     void PlayBGM(const std::string& clipName);
@@ -62,6 +65,15 @@ public:
     std::string bgmClip;
     void Start() override;
     void Bgm();
+};
+
+// A scene's own long clips, stopped when the scene goes, however it is left (finished, the back
+// button, the back key): the manager keeps long clips across loads on purpose, so without this a
+// tap or a fryer left half-way sounds on in the menu. The music is not a long clip and goes on.
+class SceneLongClips : public eng::Component {
+public:
+    std::vector<std::string> clips;
+    void OnDestroy() override;
 };
 
 // Scene bindings for sounds.

@@ -205,7 +205,7 @@ void CutPotato::SetNextState() {
 // ------------------------------------------------------------------------------ the dragging
 
 void CutPotato::OnButtonDown() {
-    if (state_ != inBasket || !cooking::held()) return;
+    if (!grip_.down(state_ == inBasket && cooking::held())) return;
     cooking::sfx("button_down");
     if (CutStep* s = steps.get()) {
         object().setParent(&s->object());
@@ -215,12 +215,12 @@ void CutPotato::OnButtonDown() {
 }
 
 void CutPotato::OnButtonStay() {
-    if (state_ != inBasket || !cooking::held()) return;
-    cooking::followPointer(object());
+    if (!grip_.taken() || state_ != inBasket || !cooking::held()) return;
+    grip_.follow(object());
 }
 
 void CutPotato::OnButtonUp() {
-    if (state_ != inBasket || cooking::held()) return;
+    if (cooking::held() || !grip_.up() || state_ != inBasket) return;
     object().setParent(inBasketPos.get());
     transform().setPosition(oldPos);
     show(object().child(0), true);
@@ -230,6 +230,7 @@ void CutPotato::OnButtonUp() {
 
 void CutPotato::OnTriggerEnter(Object& other) {
     if (state_ != inBasket || other.name != "in_board_pos") return;
+    grip_.settle();
     transform().setPosition(cooking::worldOf(borad));
     setState(inBoard);
 }

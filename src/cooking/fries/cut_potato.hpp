@@ -67,6 +67,7 @@ class CutPotato : public eng::Component {
     eng::Object* freePlatePlace() const;
 
     int state_ = wait;
+    cooking::Grip grip_;
     int line_count_ = 0;
     eng::tw::Sequence seq_;  // the pieces' moves after the current cut
 };

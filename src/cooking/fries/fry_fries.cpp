@@ -99,19 +99,19 @@ void FryFries::finish() {
 }
 
 void FryFries::OnButtonDown() {
-    if (state_ != inBasket || !held()) return;
+    if (!grip_.down(state_ == inBasket && held())) return;
     sfx("button_down");
     setActive(object().child(0), false);
     StopPlayerTip("PlayerTips");
 }
 
 void FryFries::OnButtonStay() {
-    if (state_ != inBasket || !held()) return;
-    followPointer(object());
+    if (!grip_.taken() || state_ != inBasket || !held()) return;
+    grip_.follow(object());
 }
 
 void FryFries::OnButtonUp() {
-    if (state_ != inBasket || held()) return;
+    if (held() || !grip_.up() || state_ != inBasket) return;
     transform().setPosition(oldPos);
     setActive(object().child(0), true);
     sfx("button_up");
@@ -120,6 +120,7 @@ void FryFries::OnButtonUp() {
 
 void FryFries::OnTriggerEnter(Object& other) {
     if (state_ == inBasket && other.name == "machine") {
+        grip_.settle();
         transform().setPosition(other.transform().position() + Vec3{-10, 7, 0});
         setState(inOil);
     } else if (state_ == fried && other.name == "spoonful") {

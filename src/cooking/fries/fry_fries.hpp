@@ -45,6 +45,7 @@ class FryFries : public cooking::StepController {
     FryFriesSpoonful* spoon() const;
 
     int state_ = 0;
+    cooking::Grip grip_;
 };
 
 }  // namespace game::fries

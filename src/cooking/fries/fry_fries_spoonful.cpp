@@ -52,7 +52,7 @@ void FryFriesSpoonful::setState(int v) {
 
 void FryFriesSpoonful::OnButtonDown() {
     // An empty spoon answers any press; a loaded one only a held button.
-    if (!(state_ == inBasket || (state_ == colleted && held()))) return;
+    if (!grip_.down(state_ == inBasket || (state_ == colleted && held()))) return;
     if (FryFries* f = friesItem()) f->StopPlayerTip("PlayerTips");
     transform().setLocalEulerAngles({0, 0, 0});
     sfx("button_down");
@@ -61,18 +61,18 @@ void FryFriesSpoonful::OnButtonDown() {
 }
 
 void FryFriesSpoonful::OnButtonStay() {
-    if (!(state_ == inBasket || (state_ == colleted && held()))) return;
-    followPointer(object());
+    if (!grip_.taken() || !(state_ == inBasket || (state_ == colleted && held()))) return;
+    grip_.follow(object());
 }
 
 void FryFriesSpoonful::OnButtonUp() {
-    if (!(state_ == inBasket || (state_ == colleted && !held()))) return;
+    if (!grip_.up() || !(state_ == inBasket || (state_ == colleted && !held()))) return;
     DoAnimation();
     if (state_ == inBasket) {
         transform().setPosition(oldPos);
         transform().setLocalEulerAngles({0, 0, kRestAngle});
     } else {
-        transform().setPosition(worldOf(machine) + Vec3{-6, 20, 0});
+        transform().setPosition(worldOf(machine) + kOnRim);
     }
     if (FryFries* f = friesItem()) f->startRoutine("PlayerTips", f->PlayerTips());
     setActive(object().child(0), true);
@@ -84,6 +84,7 @@ void FryFriesSpoonful::OnTriggerEnter(Object& other) {
         auto* f = other.getComponent<FryFries>();
         if (f && f->state() == FryFries::fried) setState(colleted);
     } else if (state_ == colleted && other.name == "plate") {
+        grip_.settle();
         setState(done);
     }
 }

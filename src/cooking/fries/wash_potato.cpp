@@ -76,7 +76,7 @@ void WashPotato::SetNextState() {
 }
 
 void WashPotato::OnButtonDown() {
-    if (!held()) return;
+    if (!grip_.down(held() && (state_ == outWater || state_ == inWater || state_ == clean))) return;
     switch (state_) {
         case outWater:
             object().setParent(steps.get());
@@ -98,6 +98,7 @@ void WashPotato::OnButtonDown() {
 }
 
 void WashPotato::OnButtonStay() {
+    if (!grip_.taken()) return;
     if (state_ == outWater || (state_ == clean && held()))
         follow();
     else if (state_ == inWater && held())
@@ -105,7 +106,7 @@ void WashPotato::OnButtonStay() {
 }
 
 void WashPotato::OnButtonUp() {
-    if (held()) return;
+    if (held() || !grip_.up()) return;
     switch (state_) {
         case outWater:
             object().setParent(outWaterPos.get());
@@ -131,14 +132,16 @@ void WashPotato::OnButtonUp() {
 
 void WashPotato::OnTriggerEnter(Object& other) {
     if (state_ == outWater && other.name == "water") {
+        grip_.settle();
         cooking::longClip("wash", true);
         setState(inWater);
     } else if (state_ == clean && other.name == "plate") {
+        grip_.settle();
         setState(done);
     }
 }
 
-void WashPotato::follow() { cooking::followPointer(object()); }
+void WashPotato::follow() { grip_.follow(object()); }
 
 void WashPotato::scrub() {
     Vec2 screen = input::mousePosition();

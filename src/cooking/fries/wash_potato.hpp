@@ -3,6 +3,7 @@
 // rubbing over it, then dragged onto the plate.
 #include <string>
 
+#include "cooking/common/cooking.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
@@ -65,6 +66,7 @@ class WashPotato : public eng::Component {
     void scrub();
 
     int state_ = wait;
+    cooking::Grip grip_;
 };
 
 }  // namespace game::fries

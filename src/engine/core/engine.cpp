@@ -7,6 +7,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/core/world.hpp"
+#include "engine/net/http.hpp"
 #include "engine/resources/resources.hpp"
 #include "engine/store/key_store.hpp"
 #include "engine/time/clock.hpp"
@@ -19,6 +20,7 @@ struct State {
     std::vector<System*> systems;
     double fixedAccumulator = 0;
     bool quit = false;
+    std::map<std::string, std::string> settings;
 };
 State& st() {
     static State s;
@@ -28,11 +30,18 @@ constexpr int kMaxFixedStepsPerFrame = 5;
 }  // namespace
 
 void init(const EngineConfig& config) {
+    st().settings = config.settings;
     res::setRoots(config.assetRoots);
     keyStore().open(config.dataDir.empty() ? defaultDataDir() : config.dataDir);
     if (config.seeded) random::seed(config.seed);
     trace::setClock([] { return Time::time(); });
     scenes::loadBuildList();
+}
+
+const std::string& setting(const std::string& name) {
+    static const std::string none;
+    auto it = st().settings.find(name);
+    return it == st().settings.end() ? none : it->second;
 }
 
 void addSystem(System* system) { st().systems.push_back(system); }
@@ -74,11 +83,13 @@ void requestQuit() { st().quit = true; }
 bool quitRequested() { return st().quit; }
 
 void shutdown() {
+    net::cancelAll();
     for (auto* sys : st().systems) sys->shutdown();
     keyStore().save();
 }
 
 void reset() {
+    net::cancelAll();
     world::reset();
     scheduler::reset();
     scenes::reset();

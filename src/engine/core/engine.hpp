@@ -11,6 +11,7 @@
 //   7. tweens advance (those made during this frame start in the next)
 //   8. objects destroyed during the frame leave the hierarchy; systems render
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,15 @@ struct EngineConfig {
     std::filesystem::path dataDir;  // settings store; empty: the default data folder
     bool seeded = false;
     unsigned long long seed = 0;
+    // Named launch settings for game code (the command line's --remote-config, say).
+    std::map<std::string, std::string> settings;
 };
 
 namespace engine {
 
 void init(const EngineConfig& config);
+// A launch setting by name; empty when not given.
+const std::string& setting(const std::string& name);
 void addSystem(System* system);
 void removeSystem(System* system);
 // Runs one frame.

@@ -72,6 +72,9 @@ struct BodyRec {
     bool basisValid = false;
     bool falling = false;
     Vec2 written;  // where a falling body last put its object
+    // A continuous body's position at the previous step, when the game moved it since.
+    b2Vec2 sweepFrom;
+    bool sweep = false;
     bool badTransformLogged = false;
 };
 
@@ -298,11 +301,14 @@ struct Internals {
             rb->velocityDirty_ = false;
             r.written = {pos.x, pos.y};
         } else {
+            r.sweep = rb && rb->continuous && mode == Mode::Follow && body.GetPosition() != pos;
+            r.sweepFrom = body.GetPosition();
             if (body.GetPosition() != pos || body.GetAngle() != angle)
                 body.SetTransform(pos, angle);
             if (type == b2_dynamicBody) body.SetLinearVelocity(b2Vec2_zero);
         }
         r.falling = mode == Mode::Falling;
+        if (mode != Mode::Follow) r.sweep = false;
 
         // Shapes live in the body's frame: the world matrix without its translation and
         // rotation. Rotating the object leaves them alone; scaling rebuilds them.
@@ -387,6 +393,8 @@ struct Internals {
             if (ca->serial_ > cb->serial_) std::swap(ca, cb);
             found.push_back({keyOf(ca, cb), ca, cb, {}, {}, false});
         }
+        for (size_t i = 0; i < recs.size(); ++i)
+            if (recs[i]->sweep && recs[i]->body) sweepPath(*recs[i]);
         auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
         std::sort(found.begin(), found.end(), byKey);
         found.erase(std::unique(found.begin(), found.end(),
@@ -416,6 +424,58 @@ struct Internals {
             }
         }
         touching.swap(next);
+    }
+
+    // The shapes of a continuous body at points along its move since the last step, spaced at
+    // most half their smaller extent apart: a trigger passed over counts as touched in this
+    // step (its exit follows at the next), as if the move had been made in small steps.
+    struct PathQuery : b2QueryCallback {
+        Internals* self = nullptr;
+        b2Fixture* moving = nullptr;
+        b2Vec2 from, to;
+        b2Rot rot;
+        int samples = 0;
+        bool ReportFixture(b2Fixture* other) override {
+            if (other->GetBody() == moving->GetBody()) return true;
+            auto* ca = reinterpret_cast<Collider2D*>(moving->GetUserData().pointer);
+            auto* cb = reinterpret_cast<Collider2D*>(other->GetUserData().pointer);
+            if (!ca || !cb || (!ca->isTrigger && !cb->isTrigger)) return true;
+            const b2Transform& there = other->GetBody()->GetTransform();
+            for (int k = 1; k < samples; ++k) {
+                float t = static_cast<float>(k) / static_cast<float>(samples);
+                b2Transform at;
+                at.p = from + t * (to - from);
+                at.q = rot;
+                if (!b2TestOverlap(moving->GetShape(), 0, other->GetShape(), 0, at, there)) continue;
+                if (ca->serial_ > cb->serial_) std::swap(ca, cb);
+                self->found.push_back({keyOf(ca, cb), ca, cb, {}, {}, false});
+                break;
+            }
+            return true;
+        }
+    };
+    void sweepPath(BodyRec& r) {
+        b2Body& body = *r.body;
+        b2Vec2 from = r.sweepFrom, to = body.GetPosition();
+        float distance = (to - from).Length();
+        for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+            b2AABB start, end;
+            f->GetShape()->ComputeAABB(&start, b2Transform(from, body.GetTransform().q), 0);
+            f->GetShape()->ComputeAABB(&end, body.GetTransform(), 0);
+            b2Vec2 extent = end.upperBound - end.lowerBound;
+            float spacing = 0.5f * std::min(extent.x, extent.y);
+            if (!(spacing > 0) || distance <= spacing) continue;
+            PathQuery q;
+            q.self = this;
+            q.moving = f;
+            q.from = from;
+            q.to = to;
+            q.rot = body.GetTransform().q;
+            q.samples = static_cast<int>(std::min(std::ceil(distance / spacing), 1024.0f));
+            b2AABB path;
+            path.Combine(start, end);
+            b2->QueryAABB(&q, path);
+        }
     }
 
     Pair* findTouching(uint64_t key) {
@@ -671,6 +731,7 @@ ENG_COMPONENT(Rigidbody2D) {
     t.field("bodyType", &Rigidbody2D::bodyType);
     t.field("gravityScale", &Rigidbody2D::gravityScale);
     t.field("simulated", &Rigidbody2D::simulated);
+    t.field("continuous", &Rigidbody2D::continuous);
 }
 
 }  // namespace eng

@@ -96,6 +96,9 @@ public:
     std::string bodyType = "dynamic";  // "dynamic" | "kinematic" | "static"
     float gravityScale = 1;
     bool simulated = true;
+    // A body the game moves far between steps (a knife swiped across a line) also reports the
+    // triggers its shapes passed over on the way, not only where it stands at the step.
+    bool continuous = false;
 
     ~Rigidbody2D() override;
     // Parsed bodyType; an unknown name logs one line and reads as dynamic.

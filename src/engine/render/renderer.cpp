@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -583,7 +584,14 @@ struct Renderer::Impl {
 
 // --------------------------------------------------------------------------------- Renderer
 
+namespace {
+Renderer* g_current = nullptr;
+}
+
+Renderer* Renderer::current() { return g_current; }
+
 Renderer::Renderer(Platform& platform) : platform_(platform) {
+    g_current = this;
     impl_ = std::make_unique<Impl>(platform.renderer());
     impl_->tile = platform.software();
     impl_->stats = &stats_;
@@ -593,6 +601,7 @@ Renderer::Renderer(Platform& platform) : platform_(platform) {
 }
 
 Renderer::~Renderer() {
+    if (g_current == this) g_current = nullptr;
     if (!inSync()) {
         impl_->adopt(nullptr);
         return;
@@ -686,15 +695,29 @@ bool Renderer::screenshot(const std::string& pngPath) {
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;
     if (!readPixels(px, w, h)) return false;
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    return writePng(pngPath, px.data(), w, h);
+}
+
+bool writePng(const std::string& path, const std::uint8_t* rgba, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
     if (!s) {
-        log::write("screenshot " + pngPath + ": " + SDL_GetError());
+        log::write("screenshot " + path + ": " + SDL_GetError());
         return false;
     }
-    bool ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
-    if (!ok) log::write("screenshot " + pngPath + ": " + IMG_GetError());
+    std::string part = path + ".part";
+    bool ok = IMG_SavePNG(s, part.c_str()) == 0;
+    if (!ok) log::write("screenshot " + path + ": " + IMG_GetError());
     SDL_FreeSurface(s);
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(part, path, ec);
+        if (ec) {
+            log::write("screenshot " + path + ": " + ec.message());
+            ok = false;
+        }
+    }
+    if (!ok) std::filesystem::remove(part, ec);
     return ok;
 }
 

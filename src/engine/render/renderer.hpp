@@ -36,6 +36,8 @@ class Renderer : public System {
     // Registers the alpha sampler for hit tests. Draws nothing while the platform is closed;
     // after a reopen it remakes its textures.
     explicit Renderer(Platform& platform);
+    // The renderer of the running game (the last one made); null when there is none.
+    static Renderer* current();
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -79,6 +81,10 @@ class Renderer : public System {
     bool requested_ = false;
     std::uint64_t framesDrawn_ = 0;
 };
+
+// Writes RGBA pixels (rows top first) as a PNG, atomically (a partial file never stays under
+// `path`); false with one log line on failure.
+bool writePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 
 // A picture the renderer draws into, readable on the CPU and usable as a sprite. It goes blank
 // (not valid) when its renderer or the platform's renderer goes away first.

@@ -277,6 +277,59 @@ TEST_F(WashScene, PressingAWaitingPotatoDoesNothing) {
     }
 }
 
+TEST_F(WashScene, APotatoGrabbedWhileTheTapOpensIsOnlyTakenByTheNextPress) {
+    hand.tap(screenOf(*tap));
+    WashPotato* p = potato[1];
+    ASSERT_EQ(p->state(), WashPotato::wait);
+    Object* slot = p->object().parent();
+    Vec3 rest = p->transform().position();
+    hand.press(screenOf(p));
+    ASSERT_TRUE(until([&] { return p->state() == WashPotato::outWater; }, 90));
+    hand.moveTo(screenOf("water"), 20);
+    EXPECT_EQ(p->state(), WashPotato::outWater) << "a drag without a pickup";
+    EXPECT_EQ(p->transform().position(), rest);
+    hand.release();
+    EXPECT_EQ(p->object().parent(), slot);
+    EXPECT_TRUE(p->object().child(0)->activeSelf()) << "its shadow stays";
+    EXPECT_EQ(count("sound button_down"), 0u);
+    EXPECT_EQ(count("sound button_up"), 0u);
+
+    // One guidance routine: every gesture starts at the armed potato, one pass (the glide and
+    // its 2 s rest) after the one before.
+    Vec3 from = step->origin->transform().position();
+    float pass = Vec3::distance(from, step->target->transform().position()) / 20 + 2;
+    std::vector<double> starts;
+    bool wasAtStart = false;
+    for (int f = 0; f < static_cast<int>(pass * 60 * 2.5); ++f) {
+        bool atStart = finger->activeSelf() && Vec3::distance(finger->transform().position(), from) < 1e-3f;
+        if (atStart && !wasAtStart) starts.push_back(Time::time());
+        wasAtStart = atStart;
+        frame();
+    }
+    ASSERT_GE(starts.size(), 2u);
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i] - starts[i - 1], pass, 2.5 * dt) << "gesture " << i;
+
+    // Pressed again, it picks up as usual and goes into the water.
+    intoWater(p);
+    EXPECT_EQ(count("sound button_down"), 1u);
+    EXPECT_FALSE(p->object().child(0)->activeSelf());
+    hand.release();
+}
+
+TEST_F(WashScene, WhileDraggedAPotatoDrawsAboveAllButTheFinger) {
+    openTap();
+    WashPotato* p = potato[0];
+    hand.press(screenOf(p));
+    for (int k = 0; k < 10; ++k) {
+        hand.moveTo(hand.at() + (Vec2{700, 650} - hand.at()) * 0.2f, 1);  // up over the tap
+        EXPECT_TRUE(testing_support::drawnOnTop(p->object(), finger)) << "step " << k;
+    }
+    hand.release();
+    ASSERT_EQ(p->state(), WashPotato::outWater);
+    EXPECT_FALSE(testing_support::drawnOnTop(p->object(), finger)) << "home in its slot";
+}
+
 TEST_F(WashScene, APotatoLetGoOffTheBasinIsBackHomeAtOnceWithButtonUp) {
     openTap();
     WashPotato* p = potato[2];
@@ -417,6 +470,38 @@ TEST_F(WashScene, TheBackButtonLeadsToTheFoodChooserAndTheBackKeyToTheMenu) {
         frames(2);
         EXPECT_EQ(scenes::activeName(), c.scene) << c.how;
     }
+}
+
+TEST_F(WashScene, LeftHalfWayTheTapAndTheWashingFallSilentAndTheNextVisitHearsThemAgain) {
+    struct Case {
+        const char* how;
+        const char* scene;
+    } cases[] = {{"button", "ChooseFoodType"}, {"key", "Main"}};
+    for (auto& c : cases) {
+        ASSERT_TRUE(scenes::activateNow("Fries_1"));
+        frame();
+        game::AudioManager::instance->PlayBGM("bgm");
+        step = world::find("steps")->getComponent<WashStep>();
+        tap = world::find("tap");
+        potato[0] = world::find("potato_0")->getComponent<WashPotato>();
+        size_t taps = count("loop water_tap");
+        ASSERT_NO_FATAL_FAILURE(openTap());
+        EXPECT_EQ(count("loop water_tap"), taps + 1) << c.how << ": each visit opens the tap anew";
+        ASSERT_NO_FATAL_FAILURE(intoWater(potato[0]));  // still held: the washing sounds
+        if (std::string(c.how) == "button") {
+            hand.release();
+            hand.tap(ui::screenCentre(*world::find("back")));
+        } else {
+            input::pushKey(input::Key::Escape);
+        }
+        frames(2);
+        ASSERT_EQ(scenes::activeName(), c.scene) << c.how;
+        hand.release();
+        EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << c.how;
+        EXPECT_TRUE(musicPlaying()) << c.how;
+    }
+    EXPECT_EQ(count("stop water_tap"), 2u);
+    EXPECT_EQ(count("stop wash"), 2u);
 }
 
 TEST(WashScript, ThePlaythroughScriptReachesTheCuttingScene) {

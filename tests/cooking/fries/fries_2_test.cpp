@@ -94,6 +94,48 @@ TEST_F(CutScene, WhileOnePotatoIsOnTheBoardTheOthersIgnoreThePointer) {
     EXPECT_EQ(potato[1]->state(), CutPotato::wait);
 }
 
+TEST_F(CutScene, APotatoPressedBeforeItsTurnAndHeldIsOnlyTakenByTheNextPress) {
+    dropOnBoard(0);
+    for (int c = 0; c < 6; ++c) ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[0]));
+    // While the fries slide to the plate the next potato still waits: the child presses it,
+    // keeps holding until it is armed, and drags it onto the board.
+    ASSERT_EQ(potato[1]->state(), CutPotato::wait);
+    Vec3 rest = potato[1]->transform().position();
+    size_t downs = count("sound button_down"), ups = count("sound button_up");
+    hand.press(screenOf(*potato[1]->object().child(1)));
+    ASSERT_TRUE(until([&] { return potato[1]->state() == CutPotato::inBasket; }, 300));
+    hand.moveTo(screenOf(*board), 20);
+    EXPECT_EQ(potato[1]->state(), CutPotato::inBasket) << "a drag without a pickup";
+    EXPECT_EQ(potato[1]->transform().position(), rest);
+    EXPECT_EQ(potato[1]->object().parent(), slot[1]);
+    hand.release();
+    EXPECT_EQ(count("sound button_down"), downs);
+    EXPECT_EQ(count("sound button_up"), ups);
+    EXPECT_TRUE(potato[1]->object().child(0)->activeSelf()) << "its rest marker stays";
+    EXPECT_TRUE(steps->isRoutineRunning("PlayerTips")) << "the finger still shows the basket";
+
+    // Pressed again, it is picked up and carried over the board.
+    dropOnBoard(1);
+    ASSERT_EQ(potato[1]->state(), CutPotato::inBoard);
+    EXPECT_EQ(potato[1]->object().parent(), &steps->object());
+    EXPECT_FALSE(steps->isRoutineRunning("PlayerTips"));
+    auto drawnAt = [](const Object* o) {
+        const auto& list = ui::drawList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (&list[i].graphic->object() == o) return static_cast<int>(i);
+        return -1;
+    };
+    frame();
+    Object* pieces = group(*potato[1], "first_cut_potatos");
+    ASSERT_TRUE(pieces->child(0));
+    EXPECT_GT(drawnAt(pieces->child(0)), drawnAt(world::findPath("Canvas/board")))
+        << "the potato's pieces lie on the board, not under it";
+    for (int c = 0; c < 6; ++c) ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[1]));
+    ASSERT_TRUE(until([&] { return potato[1]->state() == CutPotato::done; }, 300));
+    ASSERT_NO_FATAL_FAILURE(cutPotato(2));
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+}
+
 TEST_F(CutScene, APotatoLetGoOffTheBoardIsBackInItsSlotAtOnceWithButtonUp) {
     Vec3 home = potato[2]->transform().position();
     hand.press(screenOf(*potato[2]->object().child(1)));
@@ -114,6 +156,84 @@ TEST_F(CutScene, APotatoLetGoOffTheBoardIsBackInItsSlotAtOnceWithButtonUp) {
     EXPECT_NEAR(
         Vec3::distance(finger->transform().position(), steps->origin->transform().position()), 0,
         1e-3);
+}
+
+TEST_F(CutScene, ABriskSwipeAcrossTheLineCutsAtAnySpeed) {
+    // One potato per speed; its six strokes cross their lines at different points of the
+    // physics steps, 600 px from right to left, one pointer move per frame.
+    const float speeds[] = {1000, 3000, 6000};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(speeds[i])) + " px/s");
+        dropOnBoard(i);
+        ASSERT_EQ(potato[i]->state(), CutPotato::inBoard);
+        for (int c = 0; c < 6; ++c) {
+            Object* line = waitForLine(*potato[i]);
+            ASSERT_TRUE(line) << "stroke " << c;
+            int before = potato[i]->line_count();
+            Vec2 at = screenOf(*line);
+            float phase = 13.0f * static_cast<float>(c);
+            hand.press(screenOf(*blade));
+            hand.moveTo(at + Vec2{300 + phase, 0});
+            int frames = std::max(1, static_cast<int>(std::lround(600 / (speeds[i] / 60))));
+            hand.moveTo(at + Vec2{-300 + phase, 0}, frames);
+            EXPECT_TRUE(until([&] { return potato[i]->line_count() == before + 1; }, 90))
+                << "stroke " << c << " missed";
+            hand.release();
+            if (potato[i]->line_count() != before + 1) return;
+        }
+        ASSERT_TRUE(until([&] { return potato[i]->state() == CutPotato::done; }, 300));
+    }
+    EXPECT_EQ(count("sound cut"), 18u);
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+}
+
+TEST_F(CutScene, WhileDraggedThePotatoAndTheKnifeDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    // Over the plate and down onto the resting knife, clear of the board, and back.
+    hand.press(screenOf(*potato[0]->object().child(1)));
+    for (Vec2 to : {Vec2{screenOf(*plate).x, hand.at().y}, screenOf(*blade)}) {
+        for (int k = 0; k < 6; ++k) {
+            hand.moveTo(hand.at() + (to - hand.at()) * 0.4f, 1);
+            EXPECT_TRUE(drawnOnTop(potato[0]->object(), finger)) << "step " << k;
+        }
+    }
+    hand.release();
+    ASSERT_EQ(potato[0]->state(), CutPotato::inBasket);
+    EXPECT_FALSE(drawnOnTop(potato[0]->object(), finger)) << "home in the basket";
+    dropOnBoard(0);
+    ASSERT_EQ(potato[0]->state(), CutPotato::inBoard);
+
+    // The knife over the plate and the basket, clear of the cut line.
+    ASSERT_TRUE(waitForLine(*potato[0]));
+    hand.press(screenOf(*blade));
+    for (Vec2 to : {screenOf(*plate), Vec2{200, 600}}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(knife->object(), finger));
+    }
+    hand.release();
+    EXPECT_EQ(potato[0]->line_count(), 0);
+}
+
+TEST_F(CutScene, TheFingerHidesWhileTheKnifeChops) {
+    dropOnBoard(0);
+    ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[0]));
+    // The knife is taken again as soon as it is free and held where the next line will show:
+    // the line shows under it, with its finger, and is cut at once.
+    ASSERT_TRUE(until([&] { return !knife->isWait(); }, 60));
+    Object* nextLine = group(*potato[0], "first_cut_lines")->child(1);
+    ASSERT_FALSE(nextLine->activeSelf());
+    hand.press(screenOf(*blade));
+    hand.moveTo(screenOf(*nextLine) + Vec2{0, 40}, 4);
+    ASSERT_TRUE(until([&] { return potato[0]->line_count() == 2 || knife->isWait(); }, 60));
+    ASSERT_TRUE(knife->isWait()) << "the chop is under way";
+    while (knife->cutSeq.isActive()) {
+        EXPECT_FALSE(finger->activeSelf()) << Time::time();
+        frame();
+    }
+    hand.release();
+    EXPECT_EQ(potato[0]->line_count(), 2);
+    ASSERT_TRUE(waitForLine(*potato[0]));
+    EXPECT_TRUE(finger->activeSelf()) << "it guides to the next line again";
 }
 
 TEST_F(CutScene, TheKnifeCutsOnlyWhileItIsDragged) {
@@ -193,7 +313,12 @@ TEST_F(CutScene, AKnifeLetGoWithoutCuttingGoesBackAndTheFingerShowsTheLineAgain)
     EXPECT_TRUE(knife->seq.isActive()) << "it wiggles again";
     EXPECT_TRUE(potato[0]->isRoutineRunning("PlayerTips"));
     EXPECT_TRUE(finger->activeSelf());
-    EXPECT_NEAR(Vec3::distance(finger->transform().position(), knife->oldPos), 0, 1e-3);
+    // From the knife: straight above its resting tip, as low as the whole hand still shows.
+    Vec3 from = finger->transform().position();
+    EXPECT_NEAR(from.x, knife->oldPos.x, 1e-3);
+    EXPECT_GE(from.y, knife->oldPos.y - 1e-3);
+    EXPECT_LT(from.y, knife->oldPos.y + 10);
+    EXPECT_NEAR(testing_support::screenRect(*finger).y, 0, 0.5);
     EXPECT_TRUE(line->activeSelf());
 }
 

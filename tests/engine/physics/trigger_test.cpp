@@ -405,3 +405,62 @@ TEST_F(CallbackTest, AThrowingCallbackIsOneLogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+class SweepTest : public PhysicsTest {};
+
+TEST_F(SweepTest, AContinuousBodyMovedFarBetweenStepsTouchesWhatItPassedOver) {
+    // A blade 2 × 1 jumps between two steps; the line, 1 wide and 10 high, stands at x = 0.
+    const struct {
+        const char* name;
+        bool continuous;
+        Vec2 from, to;
+        bool bladeTrigger, lineTrigger;
+        bool touches;
+    } cases[] = {
+        {"across, continuous", true, {-10, 0}, {10, 0}, true, false, true},
+        {"across, the line the trigger", true, {10, 3}, {-30, -3}, false, true, true},
+        {"across, not continuous", false, {-10, 0}, {10, 0}, true, false, false},
+        {"stops short", true, {-10, 0}, {-3, 0}, true, false, false},
+        {"beside the line", true, {-10, 7}, {10, 7}, true, false, false},
+        {"neither a trigger", true, {-10, 0}, {10, 0}, false, false, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Object* blade = make("blade", c.from);
+        box(blade, {2, 1}, c.bladeTrigger);
+        body(blade, "kinematic")->continuous = c.continuous;
+        Object* line = make("line", {0, 0});
+        box(line, {1, 10}, c.lineTrigger);
+        nextStep();
+        blade->transform().setPosition({c.to.x, c.to.y, 0});
+        nextStep();
+        int stepped = counter.steps;
+        nextStep();
+        std::vector<Hit> expected;
+        if (c.touches)
+            expected = {{stepped, "blade", "enter", "line"}, {stepped + 1, "blade", "exit", "line"}};
+        EXPECT_EQ(hitsOf("blade"), expected);
+        EXPECT_EQ(countOf("line", "enter"), c.touches ? 1 : 0);
+    }
+}
+
+TEST_F(SweepTest, AContinuousBodyThatEndsOnTheTriggerBeginsOnceAndStays) {
+    Object* blade = make("blade", {-20, 0});
+    box(blade, {2, 1}, true);
+    body(blade, "kinematic")->continuous = true;
+    Object* line = make("line", {0, 0});
+    box(line, {1, 10}, false);
+    nextStep();
+    blade->transform().setPosition({0.5f, 0, 0});
+    nextStep();
+    int stepped = counter.steps;
+    nextStep();
+    EXPECT_EQ(hitsOf("blade"), (std::vector<Hit>{{stepped, "blade", "enter", "line"},
+                                                 {stepped + 1, "blade", "stay", "line"}}));
+}
+
+}  // namespace

@@ -169,6 +169,7 @@ constexpr ClipCase kClips[] = {
     {"frying", 2.0f, 8.0f, true, false},        {"oil_pop", 0.05f, 0.3f, false, false},
     {"oil_pouring", 1.2f, 2.0f, false, false},  {"pop", 0.05f, 0.3f, false, false},
     {"salt", 0.3f, 1.2f, false, false},         {"sausage", 0.15f, 0.6f, false, false},
+    {"shutter", 0.1f, 0.5f, false, false},
     {"sizzle_short", 0.4f, 1.5f, false, false}, {"spoon_mix", 1.5f, 6.0f, true, false},
     {"star", 0.5f, 1.5f, false, false},         {"stove", 0.6f, 2.0f, false, false},
     {"success", 1.2f, 1.9f, false, false},      {"tong", 0.2f, 0.8f, false, false},
