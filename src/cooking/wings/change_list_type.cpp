@@ -1,0 +1,108 @@
+#include "cooking/wings/change_list_type.hpp"
+
+#include "engine/core/object_tweens.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/store/key_store.hpp"
+#include "engine/ui/event_system.hpp"
+
+namespace game::wings {
+
+using namespace eng;
+
+namespace {
+constexpr std::string_view kSpriteFolder = "Sprite/";
+
+// Sprite of an image that the scene may not have supplied (null when either is missing).
+Sprite spriteOf(const Ref<Image>& img) {
+    Image* i = img.get();
+    return i ? i->sprite : Sprite();
+}
+
+void store(const char* key, const Sprite& s) {
+    keyStore().setString(key, storedSpriteName(s));
+}
+
+// Squash and back: the pop of a tapped tab.
+void pop(Object& o) {
+    tw::Sequence seq = tw::sequence();
+    seq.append(tweens::scale(o, {0.7f, 0.7f, 1}, 0.2f));
+    seq.append(tweens::scale(o, {1, 1, 1}, 0.2f));
+}
+}  // namespace
+
+std::string storedSpriteName(const Sprite& s) {
+    const std::string& n = s.name();
+    if (n.compare(0, kSpriteFolder.size(), kSpriteFolder) == 0) return n.substr(kSpriteFolder.size());
+    return n;
+}
+
+void ChangeListType::setListType(int v) {
+    listType_ = v;
+    Object* c = content.get();
+    if (c) c->transform().setLocalPosition({0, -30, 0});
+    const std::vector<Ref<Object>>* lists[3] = {&buckets, &snacks, &sauces};
+    float sum = 0;
+    for (int l = 0; l < 3; ++l) {
+        for (const Ref<Object>& item : *lists[l]) {
+            Object* o = item.get();
+            if (!o) continue;
+            o->setActive(l == v);
+            if (l != v) continue;
+            auto* rt = o->getComponent<RectTransform>();
+            sum += (rt ? rt->rect().height : 0) + kItemGap;
+        }
+    }
+    if (auto* rt = c ? c->getComponent<RectTransform>() : nullptr) rt->sizeDelta = {0, sum};
+}
+
+void ChangeListType::Start() {
+    store("food", spriteOf(food));
+    store("bucket", spriteOf(bucketSprite));
+    store("snack", spriteOf(snacksSprite));
+    store("sauce", spriteOf(saucesSprite));
+    keyStore().save();
+    setListType(0);
+}
+
+void ChangeListType::ChangType(int value) {
+    setListType(value);
+    if (Object* tab = ui::selected()) pop(*tab);
+}
+
+void ChangeListType::ChangBucketSprite(Sprite sprite) {
+    if (Image* i = bucketSprite.get()) i->setSprite(sprite);
+    store("bucket", sprite);
+    keyStore().save();
+}
+
+void ChangeListType::ChangSnacksSprite(Sprite sprite) {
+    if (Image* i = snacksSprite.get()) {
+        if (auto* rt = i->rectTransform()) rt->sizeDelta = {sprite.width(), sprite.height()};
+        i->setSprite(sprite);
+    }
+    store("snack", sprite);
+    keyStore().save();
+}
+
+void ChangeListType::ChangSaucesSprite(Sprite sprite) {
+    if (Image* i = saucesSprite.get()) i->setSprite(sprite);
+    store("sauce", sprite);
+    keyStore().save();
+}
+
+ENG_COMPONENT(ChangeListType) {
+    t.field("bucketSprite", &ChangeListType::bucketSprite);
+    t.field("snacksSprite", &ChangeListType::snacksSprite);
+    t.field("saucesSprite", &ChangeListType::saucesSprite);
+    t.field("buckets", &ChangeListType::buckets);
+    t.field("snacks", &ChangeListType::snacks);
+    t.field("sauces", &ChangeListType::sauces);
+    t.field("content", &ChangeListType::content);
+    t.field("food", &ChangeListType::food);
+    t.op("ChangType", &ChangeListType::ChangType);
+    t.op("ChangBucketSprite", &ChangeListType::ChangBucketSprite);
+    t.op("ChangSnacksSprite", &ChangeListType::ChangSnacksSprite);
+    t.op("ChangSaucesSprite", &ChangeListType::ChangSaucesSprite);
+}
+
+}  // namespace game::wings

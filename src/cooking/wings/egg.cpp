@@ -1,0 +1,91 @@
+#include "cooking/wings/egg.hpp"
+
+#include <string>
+
+#include "cooking/wings/step_control.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace game::wings {
+
+using namespace eng;
+using namespace game::cooking;
+
+void showSprite(Object* o, const Sprite& sprite) {
+    // A missing frame was logged by the loader; the picture stays as it was.
+    if (!sprite) return;
+    if (auto* img = o ? o->getComponent<Image>() : nullptr) {
+        img->setSprite(sprite);
+        img->setNativeSize();
+    }
+}
+
+StepControl* Egg::controller() const {
+    Object* b = bowl.get();
+    return b ? b->getComponent<StepControl>() : nullptr;
+}
+
+void Egg::Start() { oldPos = transform().localPosition(); }
+
+void Egg::setState(int v) {
+    state_ = v;
+    switch (v) {
+        case shouldDo:
+            doAnimation(seq, object());
+            break;
+        case done:
+            seq.kill();
+            transform().setPosition(worldOf(eggInBowl) + kCrackAbove);
+            if (Object* pic = object().child(1)) pic->transform().setLocalEulerAngles({0, 0, 0});
+            startRoutine("EggAnimation", EggAnimation());
+            break;
+        default:
+            break;
+    }
+}
+
+Routine Egg::EggAnimation() {
+    transform().setLocalScale({1, 1, 1});
+    sfx("eggbeater");
+    for (int n = 1; n <= 4; ++n) {
+        showSprite(object().child(1), Sprite::load("Sprite/egg_" + std::to_string(n)));
+        co_await eng::wait(kFrameSeconds);
+    }
+    setActive(eggInBowl.get(), true);
+    Object::destroy(&object());
+}
+
+void Egg::OnClick() {
+    if (state_ != shouldDo) return;
+    followMouse = true;
+    seq.setTimeScale(0);
+    setActive(object().child(0), false);
+    if (StepControl* s = controller()) {
+        s->stopRoutine("PlayerTips");
+        setActive(s->finger.get(), false);
+    }
+    sfx("button_down");
+}
+
+void Egg::FixedUpdate() {
+    if (followMouse && state_ == shouldDo) followPointer(object());
+}
+
+void Egg::OnButtonUp() {
+    if (state_ != shouldDo || held()) return;
+    followMouse = false;
+    seq.setTimeScale(1);
+    transform().setLocalPosition(oldPos);
+    setActive(object().child(0), true);
+    sfx("button_up");
+}
+
+ENG_COMPONENT(Egg) {
+    t.field("bowl", &Egg::bowl);
+    t.field("eggInBowl", &Egg::eggInBowl);
+    t.op("OnClick", &Egg::OnClick);
+    t.op("OnButtonUp", &Egg::OnButtonUp);
+}
+
+}  // namespace game::wings

@@ -1,0 +1,150 @@
+#include "cooking/wings/spoon_control.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "cooking/wings/egg.hpp"
+#include "cooking/wings/step_control.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace game::wings {
+
+using namespace eng;
+using namespace game::cooking;
+
+namespace {
+void deactivateUnder(Object& o, const Object* keep) {
+    for (size_t i = 0; i < o.childCount(); ++i) {
+        Object* c = o.child(i);
+        if (c != keep && c->activeSelf()) c->setActive(false);
+        deactivateUnder(*c, keep);
+    }
+}
+}  // namespace
+
+StepControl* SpoonControl::controller() const {
+    Object* b = bowl.get();
+    return b ? b->getComponent<StepControl>() : nullptr;
+}
+
+void SpoonControl::Awake() {
+    oldPos = transform().localPosition();
+    if (Object* pic = object().child(1))
+        if (auto* img = pic->getComponent<Image>()) oldSprite = img->sprite;
+}
+
+// Leaving the scene mid-stir must not leave the stirring sound looping.
+void SpoonControl::OnDestroy() {
+    if (state_ == inbowl) stopLongClip("spoon_mix");
+}
+
+void SpoonControl::setState(int v) {
+    state_ = v;
+    switch (v) {
+        case shouldDo:
+            doAnimation(seq, object());
+            break;
+        case inbowl:
+            if (Object* b = bowl.get()) deactivateUnder(*b, eggInBowl.get());
+            setActive(eggInBowl.get(), true);
+            seq.kill();
+            setActive(sliderBar.get(), true);
+            oldPos = kInBowlHome;
+            oldSprite = outBowlSpoon;
+            break;
+        case isdone:
+            setActive(sliderBar.get(), false);
+            break;
+        default:
+            break;
+    }
+}
+
+void SpoonControl::OnClick() {
+    if (state_ == wait || state_ == isdone) return;
+    followMouse = true;
+    seq.setTimeScale(0);
+    setActive(object().child(0), false);
+    if (StepControl* s = controller()) {
+        s->stopRoutine(state_ == inbowl ? "PlayerTipsInBowl" : "PlayerTips");
+        setActive(s->finger.get(), false);
+    }
+    sfx("button_down");
+    if (state_ == shouldDo) showSprite(object().child(1), outBowlSpoon);
+    if (state_ == inbowl) longClip("spoon_mix", true);
+}
+
+void SpoonControl::Update() {
+    if (followMouse && state_ != wait && state_ != isdone) followPointer(object());
+}
+
+void SpoonControl::OnButtonUp() {
+    if (state_ == wait || state_ == isdone || held()) return;
+    followMouse = false;
+    seq.setTimeScale(1);
+    transform().setLocalPosition(oldPos);
+    if (state_ == shouldDo) {
+        setActive(object().child(0), true);
+        sfx("button_up");
+        showSprite(object().child(1), oldSprite);
+    } else if (state_ == inbowl) {
+        stopLongClip("spoon_mix");
+        showSprite(object().child(1), inBowlSpoon);
+    }
+}
+
+void SpoonControl::OnTriggerEnter(Object& other) {
+    if (other.name != "bowl") return;
+    if (state_ == shouldDo) {
+        setState(inbowl);
+        if (StepControl* s = controller()) s->stopRoutine("PlayerTipsInBowl");
+    }
+    if (state_ == inbowl && held()) longClip("spoon_mix", true);
+    showSprite(object().child(1), inBowlSpoon);
+}
+
+void SpoonControl::OnTriggerExit(Object& other) {
+    if (other.name != "bowl") return;
+    stopLongClip("spoon_mix");
+    showSprite(object().child(1), outBowlSpoon);
+}
+
+void SpoonControl::OnTriggerStay(Object& other) {
+    if (other.name == "bowl" && held()) stir();
+}
+
+void SpoonControl::stir() {
+    // A finished spoon lingers until the frame ends and may get more physics steps before then.
+    if (state_ == isdone) return;
+    Vec2 p = input::mousePosition();
+    Vec3 m{p.x, p.y, 0};
+    if (m == mouseOldPos) return;
+    allDistance -= Vec3::distance(mouseOldPos, m) / kPixelsPerUnit;
+    mouseOldPos = m;
+    if (Object* s = sliderBar.get())
+        if (auto* bar = s->getComponent<Slider>()) bar->setValue(1 - allDistance / kFullStir);
+    // One long movement may carry the index past the last frame: that finishes too.
+    int n = std::min(static_cast<int>((100 - allDistance) * 0.0625f), kLastFrame);
+    showSprite(eggInBowl.get(), Sprite::load("Sprite/eggsInBowl_" + std::to_string(n)));
+    if (n == kLastFrame) {
+        setState(isdone);
+        stopLongClip("spoon_mix");
+        if (StepControl* s = controller()) s->AllDone();
+        Object::destroy(&object());
+    }
+}
+
+ENG_COMPONENT(SpoonControl) {
+    t.field("sliderBar", &SpoonControl::sliderBar);
+    t.field("bowl", &SpoonControl::bowl);
+    t.field("eggInBowl", &SpoonControl::eggInBowl);
+    t.field("outBowlSpoon", &SpoonControl::outBowlSpoon);
+    t.field("inBowlSpoon", &SpoonControl::inBowlSpoon);
+    t.op("OnClick", &SpoonControl::OnClick);
+    t.op("OnButtonUp", &SpoonControl::OnButtonUp);
+}
+
+}  // namespace game::wings
