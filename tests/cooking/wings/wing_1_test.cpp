@@ -221,10 +221,7 @@ TEST_F(BatterScene, PlayedThroughFromTheEggsToTheNextScene) {
     EXPECT_NEAR(Time::time() - timeOf("sound success"), 2.0, dt + 1e-6);
     hand.tap(screenOf(*next));
     frame();
-    if (std::filesystem::exists(std::string(SS_ASSETS_DIR) + "/scenes/Wing_2.json"))
-        EXPECT_EQ(scenes::activeName(), "Wing_2");
-    else
-        EXPECT_EQ(scenes::activeName(), "Wing_1") << "asked for by name, not yet built";
+    EXPECT_EQ(scenes::activeName(), "Wing_2");
 }
 
 TEST_F(BatterScene, TheSpoonLetGoInTheBowlKeepsItsProgressAndStirsOnlyWithTheButtonDown) {
@@ -319,10 +316,8 @@ TEST(Wing1Run, TheScriptMakesTheBatterAndLeavesForTheCoating) {
     EXPECT_EQ(r.count("sound salt"), 2u) << r.all();
     EXPECT_EQ(r.count("sound success"), 1u) << r.all();
     EXPECT_EQ(r.count("loop spoon_mix"), r.count("stop spoon_mix")) << r.all();
-    if (std::filesystem::exists(std::string(SS_ASSETS_DIR) + "/scenes/Wing_2.json"))
-        EXPECT_GT(r.timeOf("scene Wing_2") + 0.001, r.timeOf("sound success") + 2) << r.all();
-    else
-        EXPECT_TRUE(r.has("log scene not found: Wing_2")) << r.all();
+    ASSERT_TRUE(r.has("scene Wing_2")) << r.all();
+    EXPECT_GT(r.timeOf("scene Wing_2") + 0.001, r.timeOf("sound success") + 2) << r.all();
     EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
 }
 
