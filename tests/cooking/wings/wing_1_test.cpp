@@ -224,6 +224,34 @@ TEST_F(BatterScene, PlayedThroughFromTheEggsToTheNextScene) {
     EXPECT_EQ(scenes::activeName(), "Wing_2");
 }
 
+// A child idles, then presses the next egg before its turn and keeps holding while the turn
+// comes: the refused press never picks it up, and the egg works as soon as it is pressed anew.
+TEST_F(BatterScene, APressBeforeItsTurnIsRefusedForTheWholeDrag) {
+    int shown = 0;
+    bool was = finger->activeSelf();
+    for (int i = 0; i < 20 * 60; ++i) {
+        frame();
+        shown += finger->activeSelf() && !was;
+        was = finger->activeSelf();
+    }
+    EXPECT_GE(shown, 2) << "the finger keeps showing the way while nothing happens";
+    EXPECT_EQ(eggs[0]->state(), Egg::shouldDo);
+
+    intoBowl(eggs[0]->object());
+    ASSERT_EQ(step->count(), 1);
+    Object& egg1 = eggs[1]->object();
+    Vec3 home = egg1.transform().position();
+    hand.press(screenOf(egg1));
+    ASSERT_TRUE(until([&] { return eggs[1]->state() == Egg::shouldDo; }, 240));
+    hand.moveTo(screenOf(*bowl), 20);
+    expectNear(egg1.transform().position(), home, "not picked up");
+    EXPECT_EQ(step->count(), 1);
+    hand.release();
+    expectNear(egg1.transform().position(), home, "still home");
+    intoBowl(egg1);
+    EXPECT_EQ(step->count(), 2);
+}
+
 TEST_F(BatterScene, TheSpoonLetGoInTheBowlKeepsItsProgressAndStirsOnlyWithTheButtonDown) {
     ASSERT_NO_FATAL_FAILURE(crackAll());
     ASSERT_NO_FATAL_FAILURE(pourSalt());
