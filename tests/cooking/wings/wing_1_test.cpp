@@ -176,10 +176,16 @@ TEST_F(BatterScene, PlayedThroughFromTheEggsToTheNextScene) {
     // The salt: let go short, it hops home; into the bowl it tips, shakes twice and goes home.
     ASSERT_EQ(salt->state(), SaltControl::shouldDo);
     Object& shaker = salt->object();
+    frames(6);  // half-way up its hop
+    ASSERT_GT(shaker.child(1)->transform().localPosition().y, 1.0f);
     hand.press(screenOf(shaker));
     hand.moveTo(hand.at() + Vec2{-100, 80});
     hand.release();
     expectNear(shaker.transform().localPosition(), salt->oldPos, "salt home");
+    Vec3 top = shaker.child(1)->transform().localPosition();
+    EXPECT_NEAR(top.x, 0, 1e-3);
+    EXPECT_GE(top.y, -1e-3) << "its hop starts over from rest";
+    EXPECT_LT(top.y, 20.0f) << "one frame into the new hop";
     Object* pile = world::findPath("Canvas/bowl/salt_pile");
     intoBowl(shaker);
     EXPECT_EQ(salt->state(), SaltControl::done);
