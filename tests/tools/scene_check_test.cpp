@@ -103,4 +103,21 @@ TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
     }
 }
 
+// What the game refuses to load or draw, the checker refuses too, without crashing on it.
+TEST_F(SceneCheck, HostileNestingAndUnsafeSvgFailTheCheck) {
+    write("build.json", R"({"scenes": ["Deep"]})");
+    write("scenes/Deep.json", R"({"objects": [{"name": "a", "components": [{"type": "Button",
+        "onClick": [{"target": "a", "op": "Click", "arg": )" + std::string(300000, '[') +
+                                  std::string(300000, ']') + "}]}]}]}");
+    write("Sprite/bad.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><linearGradient id="g">)"
+          R"(<stop offset="101e300%" stop-color="#fff"/></linearGradient></defs>)"
+          R"~(<rect width="10" height="10" fill="url(#g)"/></svg>)~");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("scenes/Deep.json: not valid JSON (nested deeper than"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sprite/bad.svg"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("101e300"), std::string::npos) << r.out;
+}
+
 }  // namespace

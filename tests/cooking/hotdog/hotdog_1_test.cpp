@@ -2,6 +2,7 @@
 // game executable with its script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -202,6 +203,7 @@ TEST_F(SliceScene, LeavingMidCutByTheBackButtonOrKeyLeavesNothingSounding) {
         frames(3);
         EXPECT_EQ(scenes::activeName(), c.scene);
         EXPECT_EQ(count("loop bun_cutting"), count("stop bun_cutting"));
+        EXPECT_TRUE(longClipsSounding().empty());
         hand.release();
     }
 }
@@ -217,6 +219,24 @@ TEST_F(SliceScene, LeftIdleTheSceneWaitsAndTheFingerKeepsShowingTheWay) {
     EXPECT_GE(shown, 3);
     EXPECT_EQ(bun[0]->state(), BunControl::in_shelf);
     EXPECT_EQ(count("sound button_down"), 0u);
+}
+
+TEST_F(SliceScene, TheFoodChoosersHotDogLeadsHereWhileItsLittleShackBounces) {
+    ASSERT_TRUE(scenes::activateNow("ChooseFoodType"));
+    frame();
+    Object* house = world::findPath("Canvas/house");
+    ASSERT_TRUE(house);
+    float smallest = 1;
+    for (int f = 0; f < 60; ++f) {
+        frame();
+        smallest = std::min(smallest, house->transform().localScale().x);
+    }
+    EXPECT_NEAR(smallest, 0.7f, 0.02f) << "a squash after half a second";
+    hand.tap(screenOf(*world::findPath("Canvas/btn_hotdog")));
+    frames(2);
+    EXPECT_EQ(scenes::activeName(), "Hotdog_1");
+    auto* first = world::findPath("Canvas/buns/bun_0")->getComponent<BunControl>();
+    EXPECT_EQ(first->state(), BunControl::in_shelf);
 }
 
 // The executable plays the scene's script: the same road through the real game loop.
