@@ -185,7 +185,8 @@ void NextBtnControl::OnEnable() {
     seq_ = tw::sequence();
     seq_.append(tweens::scale(object(), {0.8f, 0.8f, 1}, 0.3f))
         .append(tweens::scale(object(), {1, 1, 1}, 0.3f))
-        .setLoops(-1);
+        // Back to its rest size every pass, whatever default loop type the run has set.
+        .setLoops(-1, tw::LoopType::Restart);
 }
 
 // Two pulses fighting over the scale would jitter: a new enabling replaces the old one.

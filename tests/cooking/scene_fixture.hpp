@@ -3,6 +3,7 @@
 // through the menu with, every trace line recorded, and a hand on the mouse pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -73,6 +74,76 @@ class Hand {
     }
     std::function<void()> frame_;
     eng::Vec2 at_{};
+};
+
+// Where an object's rectangle (or its graphic's) shows on screen: the box round its corners, in
+// screen pixels from the bottom-left.
+inline eng::Rect screenRect(const eng::Object& o) {
+    auto* rt = o.getComponent<eng::RectTransform>();
+    if (!rt) return {};
+    eng::Vec3 corners[4];
+    rt->worldCorners(corners);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (auto& c : corners) {
+        eng::Vec3 s = eng::Camera::main()->worldToScreen(c);
+        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+inline bool overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+inline bool inside(const eng::Rect& inner, const eng::Rect& outer, float slack = 0) {
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+           inner.x + inner.width <= outer.x + outer.width + slack &&
+           inner.y + inner.height <= outer.y + outer.height + slack;
+}
+
+// Whether `o` is `root` or lies under it.
+inline bool within(const eng::Object* o, const eng::Object* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+// Whether every picture of `item` draws above every other picture of the scene, the finger's
+// only drawing above it.
+inline bool drawnOnTop(const eng::Object& item, const eng::Object* finger) {
+    int lowestItem = 1 << 30, highestItem = -1, highestOther = -1, lowestFinger = 1 << 30;
+    const auto& list = eng::ui::drawList();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        const eng::Object* o = &list[i].graphic->object();
+        if (finger && within(o, finger)) {
+            lowestFinger = std::min(lowestFinger, i);
+        } else if (within(o, &item)) {
+            lowestItem = std::min(lowestItem, i);
+            highestItem = i;
+        } else {
+            highestOther = i;
+        }
+    }
+    return highestItem >= 0 && lowestItem > highestOther && lowestFinger > highestItem;
+}
+
+// After every frame: the guidance finger, whenever it shows, shows whole on the screen.
+class FingerOnScreen : public eng::System {
+  public:
+    void lateUpdate() override {
+        eng::Object* f = eng::world::findPath("Canvas/finger");
+        if (!f || !f->activeInHierarchy() || reported_) return;
+        eng::Rect r = screenRect(*f);
+        eng::Rect whole{0, 0, static_cast<float>(eng::screen::width()),
+                        static_cast<float>(eng::screen::height())};
+        if (!inside(r, whole, 0.5f)) {
+            reported_ = true;
+            ADD_FAILURE() << "the finger is cut off by the screen's edge at " << eng::Time::time()
+                          << " s: (" << r.x << ", " << r.y << ") " << r.width << " x " << r.height;
+        }
+    }
+    void reset() { reported_ = false; }
+
+  private:
+    bool reported_ = false;
 };
 
 // The sounds are synthesised into the build's generated folder, next to the executable.
@@ -176,8 +247,8 @@ class CookingSceneTest : public EngineTest {
     std::vector<Line> trace;
 
   private:
-    std::array<eng::System*, 4> systems() {
-        return {&pump_, &events_, &physicsSystem_, &audioSystem_};
+    std::array<eng::System*, 5> systems() {
+        return {&pump_, &events_, &physicsSystem_, &audioSystem_, &fingerOnScreen_};
     }
     Scene scene_;
     std::filesystem::path data_;
@@ -186,6 +257,7 @@ class CookingSceneTest : public EngineTest {
     eng::ui::EventSystem events_;
     eng::physics::PhysicsSystem physicsSystem_;
     eng::audio::AudioSystem audioSystem_;
+    FingerOnScreen fingerOnScreen_;
     int sink_ = 0;
 };
 

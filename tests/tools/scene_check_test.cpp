@@ -79,4 +79,45 @@ TEST_F(SceneCheck, EveryProblemIsNamedWithItsFileAndTheRunFails) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 }
 
+// A bun is sliced by its 15th cut: a cutting line with fewer dashes could never finish it.
+TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
+    struct Case {
+        int dashes;
+        bool passes;
+    } cases[] = {{0, false}, {14, false}, {15, true}, {20, true}};
+    for (const Case& c : cases) {
+        std::string dashes;
+        for (int i = 0; i < c.dashes; ++i) dashes += std::string(i ? "," : "") + R"({"name": "one_line"})";
+        write("build.json", R"({"scenes": ["Buns"]})");
+        write("scenes/Buns.json", R"({"objects": [{"name": "Canvas", "children": [
+            {"name": "bun_0", "components": [{"type": "BunControl", "blackLine": "Canvas/bun_0/line"}],
+             "children": [{"name": "line", "children": [)" + dashes + R"(]}]}]}]})");
+        auto r = runCheck(dir);
+        EXPECT_EQ(r.code, c.passes ? 0 : 1) << c.dashes << "\n" << r.out;
+        if (!c.passes) {
+            EXPECT_NE(r.out.find("scenes/Buns.json: Canvas/bun_0: BunControl.blackLine has " +
+                                 std::to_string(c.dashes) + " dashes"),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+// What the game refuses to load or draw, the checker refuses too, without crashing on it.
+TEST_F(SceneCheck, HostileNestingAndUnsafeSvgFailTheCheck) {
+    write("build.json", R"({"scenes": ["Deep"]})");
+    write("scenes/Deep.json", R"({"objects": [{"name": "a", "components": [{"type": "Button",
+        "onClick": [{"target": "a", "op": "Click", "arg": )" + std::string(300000, '[') +
+                                  std::string(300000, ']') + "}]}]}]}");
+    write("Sprite/bad.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><linearGradient id="g">)"
+          R"(<stop offset="101e300%" stop-color="#fff"/></linearGradient></defs>)"
+          R"~(<rect width="10" height="10" fill="url(#g)"/></svg>)~");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("scenes/Deep.json: not valid JSON (nested deeper than"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sprite/bad.svg"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("101e300"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "cooking/hotdog/bun_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
 
 namespace fs = std::filesystem;
@@ -29,12 +31,31 @@ std::string relName(const fs::path& p, const fs::path& root) {
     return fs::relative(p, root).generic_string();
 }
 
+std::string pathOf(const eng::Object& o) {
+    return o.parent() ? pathOf(*o.parent()) + "/" + o.name : o.name;
+}
+
+// A bun is finished by its 15th cut, so its cutting line needs at least that many dashes.
+constexpr size_t kBunCuts = 15;
+
+void checkBuns(const eng::Object& o, const std::string& file, std::vector<std::string>& problems) {
+    if (auto* bun = o.getComponent<game::hotdog::BunControl>()) {
+        const eng::Object* line = bun->blackLine.get();
+        size_t dashes = line ? line->childCount() : 0;
+        if (dashes < kBunCuts)
+            problems.push_back(file + ": " + pathOf(o) + ": BunControl.blackLine has " + std::to_string(dashes) +
+                               " dashes; a bun needs at least " + std::to_string(kBunCuts) + " to be sliced");
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) checkBuns(*o.child(i), file, problems);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i) {
-        if ((!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--generated")) && i + 1 < argc)
+        if ((!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--generated")) &&
+            i + 1 < argc)
             roots.emplace_back(argv[++i]);
         else
             return usage();
@@ -48,7 +69,7 @@ int main(int argc, char** argv) {
     const fs::path& assets = roots.front();
     std::set<std::string> sceneNames;
     int files = 0;
-    for (const auto& dir : {assets / "scenes", assets / "prefabs"}) {
+    for (const auto& dir : {assets / "scenes", assets / "prefabs", assets / "Ads"}) {
         if (!fs::exists(dir)) continue;
         std::vector<fs::path> found;
         for (auto& e : fs::recursive_directory_iterator(dir))
@@ -61,19 +82,22 @@ int main(int argc, char** argv) {
             std::ifstream in(p, std::ios::binary);
             std::stringstream ss;
             ss << in.rdbuf();
-            auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
-            if (doc.is_discarded()) {
-                problems.push_back(name + ": not valid JSON");
+            std::string error;
+            auto doc = eng::readJson(ss.str(), error);
+            if (!doc) {
+                problems.push_back(name + ": not valid JSON (" + error + ")");
                 continue;
             }
-            auto result = eng::buildFromJson(doc, name, false);
+            auto result = eng::buildFromJson(*doc, name, false);
             for (auto& e : result.errors) problems.push_back(e);
+            for (auto& root : result.roots) checkBuns(*root, name, problems);
         }
     }
 
     // The build's scene list names scenes that exist.
     if (auto build = eng::res::json("build")) {
-        if (!build->contains("scenes") || !(*build)["scenes"].is_array() || (*build)["scenes"].empty())
+        if (!build->contains("scenes") || !(*build)["scenes"].is_array() ||
+            (*build)["scenes"].empty())
             problems.push_back("build.json: expected {\"scenes\": [names]}");
         else
             for (auto& n : (*build)["scenes"])
@@ -85,15 +109,16 @@ int main(int argc, char** argv) {
 
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;
-    for (auto& root : roots) {
-        if (!fs::exists(root / "Sprite")) continue;
-        for (auto& e : fs::recursive_directory_iterator(root / "Sprite")) {
-            if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
-            ++sprites;
-            std::string why = eng::res::svgProblem(e.path());
-            if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
+    for (auto& root : roots)
+        for (const char* folder : {"Sprite", "Ads"}) {
+            if (!fs::exists(root / folder)) continue;
+            for (auto& e : fs::recursive_directory_iterator(root / folder)) {
+                if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
+                ++sprites;
+                std::string why = eng::res::svgProblem(e.path());
+                if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
+            }
         }
-    }
 
     for (auto& line : logs.lines()) problems.push_back("log: " + line);
     for (auto& p : problems) std::printf("%s\n", p.c_str());

@@ -17,6 +17,9 @@ class FryFriesSpoonful : public eng::Component {
     static constexpr int done = cooking::kDone;
     // How the empty spoon lies at rest, in degrees.
     static constexpr float kRestAngle = -45;
+    // Where a loaded spoon let go off the plate rests, from the fryer's centre in world units:
+    // across the back of the fryer's rim, the scoop over the oil.
+    static constexpr eng::Vec3 kOnRim{13, 7, 0};
 
     eng::Ref<eng::Object> fries;              // carries FryFries
     eng::Ref<eng::Object> fries_in_spoonful;  // fries lying in the spoon, shown once collected

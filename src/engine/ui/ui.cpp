@@ -496,7 +496,22 @@ const CallList& listFor(const EventTrigger& e, PointerEventType type) {
 // item's presses never fall through to what lies behind it.
 bool EventTrigger::handles(PointerEventType) const { return true; }
 
-void EventTrigger::onPointer(PointerEventType type, const PointerData&) { invokeAll(listFor(*this, type)); }
+namespace {
+const PointerData* g_currentPointer = nullptr;
+}
+
+void EventTrigger::onPointer(PointerEventType type, const PointerData& data) {
+    // Bound operations take no event argument; they ask for the event they are answering.
+    const PointerData* outer = g_currentPointer;
+    g_currentPointer = &data;
+    struct Restore {
+        const PointerData* was;
+        ~Restore() { g_currentPointer = was; }
+    } restore{outer};
+    invokeAll(listFor(*this, type));
+}
+
+const PointerData* ui::currentPointer() { return g_currentPointer; }
 
 ENG_COMPONENT(EventTrigger) {
     t.field("down", &EventTrigger::down);

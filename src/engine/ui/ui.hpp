@@ -229,6 +229,10 @@ Graphic* raycast(Vec2 screen);
 // Lays out every root canvas for the current screen size.
 void layoutCanvases();
 
+// The pointer event an event trigger is dispatching, for the operations it calls; null
+// outside such a call.
+const PointerData* currentPointer();
+
 // Screen position of a point given in an object's local space.
 Vec2 localToScreen(const Object& o, Vec3 local);
 // The screen centre of an object: the centre of its rectangle, or its position.

@@ -130,12 +130,12 @@ TEST_F(FryScene, PlayedThroughFromTheBasketToTheNextScene) {
     EXPECT_EQ(fries->origin.get(), &basket);
     EXPECT_EQ(fries->target.get(), plate);
 
-    // Let go off the plate: the loaded spoon rests by the fryer, level, and the finger
+    // Let go off the plate: the loaded spoon rests on the fryer's rim, level, and the finger
     // points from the fries to the plate.
     hand.moveTo(canvasPoint(0, 60));
     hand.release();
     EXPECT_EQ(count("sound button_up"), 2u);
-    expectAt(spoonObj.transform().position(), machine->transform().position() + Vec3{-6, 20, 0});
+    expectAt(spoonObj.transform().position(), machine->transform().position() + Spoon::kOnRim);
     EXPECT_NEAR(zAngle(spoonObj), 0, kNear);
     EXPECT_TRUE(spoonObj.child(0)->activeSelf());
     EXPECT_TRUE(finger->activeSelf());
@@ -177,6 +177,84 @@ TEST_F(FryScene, PlayedThroughFromTheBasketToTheNextScene) {
     hand.release();
     frame();
     EXPECT_EQ(scenes::activeName(), "ChooseFoodType");
+}
+
+TEST_F(FryScene, ALoadedSpoonLetGoOffThePlateRestsOnTheFryersRim) {
+    dropBasketInFryer();
+    Object& spoonObj = spoon->object();
+    hand.press(screenOf(spoonObj));
+    hand.moveTo(friesSpot(), 20);
+    ASSERT_TRUE(until([&] { return fries->state() == FryFries::fried; }));
+    Vec2 spot = friesSpot();
+    hand.moveTo(spot + Vec2{300, -150});
+    hand.moveTo(spot);
+    ASSERT_EQ(spoon->state(), Spoon::colleted);
+
+    using testing_support::inside;
+    using testing_support::overlap;
+    using testing_support::screenRect;
+    Rect fryer = screenRect(*world::findPath("Canvas/machine/fryer"));
+    Rect back = screenRect(*world::findPath("Canvas/back"));
+    // The fryer's top, where its rim and oil well are: the upper 36 % of its picture.
+    Rect top{fryer.x, fryer.y + fryer.height * 0.64f, fryer.width, fryer.height * 0.36f};
+    struct Case {
+        const char* where;
+        Vec2 at;
+    } cases[] = {{"over the wall", canvasPoint(0, 60)},
+                 {"by the back button", canvasPoint(-520, 270)},
+                 {"low on the counter", canvasPoint(60, -300)}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        hand.moveTo(c.at);
+        hand.release();
+        ASSERT_EQ(spoon->state(), Spoon::colleted);
+        Rect pic = screenRect(*world::findPath("Canvas/spoonful/pic"));
+        Vec2 centre = screenOf(spoonObj);
+        EXPECT_TRUE(inside(pic, Rect{fryer.x, 0, fryer.width, 720}))
+            << "the spoon lies within the fryer's width";
+        EXPECT_TRUE(inside(Rect{centre.x, centre.y, 0, 0}, top)) << "on the rim, not in the air";
+        EXPECT_FALSE(overlap(pic, back));
+        EXPECT_TRUE(finger->activeSelf());
+        hand.press(screenOf(spoonObj));
+    }
+    hand.moveTo(scoopOn(*plate), 24);
+    EXPECT_EQ(spoon->state(), Spoon::done);
+    hand.release();
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+}
+
+TEST_F(FryScene, WhileDraggedTheBasketAndTheSpoonDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    Object& basket = fries->object();
+    Object& spoonObj = spoon->object();
+    auto drawIndex = [](const Object* o) {
+        const auto& list = ui::drawList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (&list[i].graphic->object() == o) return static_cast<int>(i);
+        return -1;
+    };
+    Object* spoonPic = world::findPath("Canvas/spoonful/pic");
+    Object* basketPic = basket.child(1);
+    ASSERT_TRUE(spoonPic && basketPic && basketPic->getComponent<Image>());
+
+    // Across the resting spoon and back: let go there, it is home and under the spoon again.
+    hand.press(screenOf(basket));
+    for (int k = 0; k < 12; ++k) {
+        hand.moveTo(hand.at() + (screenOf(spoonObj) - hand.at()) * 0.3f, 1);
+        EXPECT_TRUE(drawnOnTop(basket, finger)) << "step " << k;
+    }
+    hand.release();
+    frame();
+    EXPECT_LT(drawIndex(basketPic), drawIndex(spoonPic));
+
+    // The spoon over the fryer and the frying basket.
+    dropBasketInFryer();
+    hand.press(screenOf(spoonObj));
+    for (int k = 0; k < 12; ++k) {
+        hand.moveTo(hand.at() + (friesSpot() + Vec2{0, 40} - hand.at()) * 0.3f, 1);
+        EXPECT_TRUE(drawnOnTop(spoonObj, finger)) << "step " << k;
+    }
+    hand.release();
 }
 
 TEST_F(FryScene, TheEmptySpoonAnswersAnyPressAndALoadedOneOnlyAHeldButton) {
