@@ -150,7 +150,7 @@ const std::vector<Drawing>& drawings() {
         {"bird", 50, true, kGarden | kPicnic | kBeach | kFarm, 0},
         {"fish", 44, true, kBeach, 0},
         {"cloud", 56, true, kPicnic | kGarden | kBeach | kFarm, 0},
-        {"sun", 70, true, kBeach, 0},
+        {"sun", 70, true, kPlayroom, 0},  // a wall picture: the sky scenes have their own sun
     };
     return d;
 }
@@ -445,9 +445,11 @@ struct Builder {
         for (int k = 0; k < 5; ++k) {
             int c = cands[static_cast<size_t>(rng.below(static_cast<int>(cands.size())))];
             double dist = colourDistance(of, c);
-            double score = d < 0.5 ? dist : -dist;
+            // Drawings the picture already shows are poor swaps: the same crab five times.
+            double score = (d < 0.5 ? dist : -dist) - 150.0 * uses[static_cast<size_t>(c)];
             if (best < 0 || score > bestScore) best = c, bestScore = score;
         }
+        ++uses[static_cast<size_t>(best)];
         return best;
     }
 
