@@ -597,27 +597,34 @@ Level generate(int index) {
         }
         std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first > y.first; });
         std::vector<Rect> taken;
-        for (auto& [score, at] : order) {
-            if (static_cast<int>(level.patches.size()) == kPatchesWanted) break;
-            for (int tries = 0; tries < 3; ++tries) {
-                const char* kind = b.chooseKind();
-                std::vector<Thing> changed;
-                Rect rect;
-                if (!b.change(at, kind, changed, rect)) continue;
-                bool free = rect.inside(kWidth, kHeight);
-                for (auto& t : taken) free = free && !Rect{t.x - 2, t.y - 2, t.w + 4, t.h + 4}.overlaps(rect);
-                if (!free) continue;
-                Patch p;
-                p.rect = rect;
-                p.kind = kind;
-                p.picture = crop(b.compose(changed), rect);
-                Difference diff = measure(fullPx, p.picture, rect);
-                if (diff.changedShare < kMinChangedShare) continue;
-                p.changedShare = diff.changedShare;
-                p.contrast = diff.contrast;
-                taken.push_back(rect);
-                level.patches.push_back(std::move(p));
-                break;
+        std::vector<bool> changedAlready(b.things.size(), false);
+        // Later levels first take the fainter changes (a cap on how strongly the changed pixels
+        // differ); a second pass without the cap fills up what is missing.
+        for (double cap : {0.6 - 0.3 * b.d, 2.0}) {
+            for (auto& [score, at] : order) {
+                if (static_cast<int>(level.patches.size()) == kPatchesWanted) break;
+                if (changedAlready[at]) continue;
+                for (int tries = 0; tries < 3; ++tries) {
+                    const char* kind = b.chooseKind();
+                    std::vector<Thing> changed;
+                    Rect rect;
+                    if (!b.change(at, kind, changed, rect)) continue;
+                    bool free = rect.inside(kWidth, kHeight);
+                    for (auto& t : taken) free = free && !Rect{t.x - 2, t.y - 2, t.w + 4, t.h + 4}.overlaps(rect);
+                    if (!free) continue;
+                    Patch p;
+                    p.rect = rect;
+                    p.kind = kind;
+                    p.picture = crop(b.compose(changed), rect);
+                    Difference diff = measure(fullPx, p.picture, rect);
+                    if (diff.changedShare < kMinChangedShare || diff.contrast > cap) continue;
+                    p.changedShare = diff.changedShare;
+                    p.contrast = diff.contrast;
+                    taken.push_back(rect);
+                    changedAlready[at] = true;
+                    level.patches.push_back(std::move(p));
+                    break;
+                }
             }
         }
         if (static_cast<int>(level.patches.size()) >= kPatchesMin || attempt >= 60) return level;
