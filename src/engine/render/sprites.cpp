@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -70,13 +71,19 @@ std::unordered_map<const res::SpriteInfo*, Mask>& masks() {
     return m;
 }
 
+// Pictures past the cap are sampled down: a mask follows the same cap as the textures.
 void fillMask(Mask& m, const std::uint8_t* rgba, int w, int h, int pitch) {
-    m.w = w;
-    m.h = h;
-    m.alpha.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = rgba + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < w; ++x) m.alpha[static_cast<size_t>(y) * w + x] = row[x * 4 + 3];
+    const double shrink = std::max(1.0, std::max(w, h) / static_cast<double>(detail::kMaxPicturePx));
+    m.w = std::max(1, static_cast<int>(std::ceil(w / shrink - 1e-9)));
+    m.h = std::max(1, static_cast<int>(std::ceil(h / shrink - 1e-9)));
+    m.alpha.resize(static_cast<size_t>(m.w) * static_cast<size_t>(m.h));
+    for (int y = 0; y < m.h; ++y) {
+        const int sy = std::min(h - 1, static_cast<int>((y + 0.5) * h / m.h));
+        const std::uint8_t* row = rgba + static_cast<ptrdiff_t>(sy) * pitch;
+        for (int x = 0; x < m.w; ++x) {
+            const int sx = std::min(w - 1, static_cast<int>((x + 0.5) * w / m.w));
+            m.alpha[static_cast<size_t>(y) * m.w + x] = row[sx * 4 + 3];
+        }
     }
 }
 
@@ -90,7 +97,9 @@ bool buildMask(const Sprite& sprite, Mask& m) {
     }
     if (info->file.empty()) return false;
     std::string text, error;
-    SDL_Surface* s = detail::rasterise(*info, text, 1.0f, error);
+    const float longSide = std::max(info->width, info->height);
+    const float scale = longSide > detail::kMaxPicturePx ? detail::kMaxPicturePx / longSide : 1.0f;
+    SDL_Surface* s = detail::rasterise(*info, text, scale, error);
     if (!s) {
         log::write("sprite " + info->name + ": no alpha mask for hit tests: " + error);
         return false;
@@ -160,6 +169,42 @@ float sampleAlpha(const Sprite& sprite, float u, float v) {
     return static_cast<float>(m.alpha[static_cast<size_t>(y) * m.w + x]) / 255.0f;
 }
 
+void detail::alphaMaskSize(const Sprite& sprite, int& w, int& h) {
+    auto it = masks().find(sprite.info());
+    w = it == masks().end() ? 0 : it->second.w;
+    h = it == masks().end() ? 0 : it->second.h;
+}
+
+bool pixelsOf(const Sprite& sprite, float scale, std::vector<std::uint8_t>& rgba, int& w,
+              int& h) {
+    const res::SpriteInfo* info = sprite.info();
+    if (!info) return false;
+    if (Runtime* rt = findRuntime(info)) {
+        if (rt->rgba.size() != static_cast<size_t>(rt->w) * rt->h * 4) return false;
+        rgba = rt->rgba;
+        w = rt->w;
+        h = rt->h;
+        return true;
+    }
+    std::string text, error;
+    SDL_Surface* s = detail::rasterise(*info, text, scale, error);
+    if (!s) {
+        log::write("sprite " + info->name + ": cannot draw: " + error);
+        return false;
+    }
+    SDL_LockSurface(s);
+    w = s->w;
+    h = s->h;
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&rgba[static_cast<size_t>(y) * w * 4],
+                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch,
+                    static_cast<size_t>(w) * 4);
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return true;
+}
+
 void installAlphaSampler() {
     ui::setAlphaSampler(&sampleAlpha);
 }
@@ -176,6 +221,7 @@ SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float 
         error = "no file";
         return nullptr;
     }
+    if (info.composed) return compose(info, scale, error);
     SDL_Surface* raw = nullptr;
     if (isSvg(info.file)) {
         if (!(info.width > 0 && info.height > 0)) {

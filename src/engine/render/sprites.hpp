@@ -12,6 +12,7 @@ struct SDL_Texture;
 
 namespace eng::res {
 struct SpriteInfo;
+struct Composition;
 }
 
 namespace eng::render {
@@ -24,7 +25,22 @@ Sprite makeRuntimeSprite(const std::string& name, const std::uint8_t* rgba, int 
 // Forgets the name; sprites still held draw as the missing-sprite placeholder.
 void releaseRuntimeSprite(const std::string& name);
 
-// Hit tests of images with an alpha threshold read these masks (native size, alpha only).
+// The sprite's picture at `scale` pixels per canvas unit, as the renderer draws it (SVG and
+// composed sprites at that size, PNG at its own): RGBA, rows top first. False, with one log
+// line, when it cannot be drawn.
+bool pixelsOf(const Sprite& sprite, float scale, std::vector<std::uint8_t>& rgba, int& w, int& h);
+
+// A composition drawn without a sprite file behind it (tools that make compositions measure
+// them before writing them). Layers that cannot be drawn are left out with one log line.
+bool composePixels(const res::Composition& comp, float scale, std::vector<std::uint8_t>& rgba,
+                   int& w, int& h);
+
+// Composed sprites reuse their layers' pictures across compositions (a level's picture and its
+// patches share most of them); this drops them.
+void clearLayerCache();
+
+// Hit tests of images with an alpha threshold read these masks (native size up to the picture
+// cap, alpha only).
 void installAlphaSampler();
 // Alpha at (u, v) in 0..1 with v up; 1 when the sprite cannot be read.
 float sampleAlpha(const Sprite& sprite, float u, float v);
@@ -32,11 +48,21 @@ void clearAlphaMasks();
 
 namespace detail {
 
+// The long side of the largest picture made of a sprite (textures and hit-test masks).
+constexpr float kMaxPicturePx = 2048;
+
+// The size of the hit-test mask made for a sprite so far (0 × 0 before the first hit test).
+void alphaMaskSize(const Sprite& sprite, int& w, int& h);
+
 // Rasterises a sprite's file at `scale` pixels per canvas unit into an RGBA32 surface (SVG at
 // that size; PNG at its own size, whatever the scale). `svgText` caches the file's bytes across
 // calls. Null, with the reason in `error`, when the file cannot be drawn.
 SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float scale,
                        std::string& error);
+
+// Draws a composed sprite at `scale` into a new RGBA32 surface. A layer that cannot be drawn
+// is left out with one log line.
+SDL_Surface* compose(const res::SpriteInfo& info, float scale, std::string& error);
 
 // What the renderer needs of a run-time sprite: pixels (bumped `version` on change), or a
 // texture that someone else draws into (render textures).

@@ -1,6 +1,9 @@
 #include "engine/resources/resources.hpp"
 
+#include "engine/resources/json_read.hpp"
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +32,7 @@ struct State {
     Cache<std::shared_ptr<const SpriteInfo>> sprites;
     Cache<std::shared_ptr<const ClipInfo>> clips;
     Cache<std::vector<std::shared_ptr<const ClipInfo>>> folders;
+    Cache<std::shared_ptr<const nlohmann::json>> packs;  // by file path
 };
 
 State& state() {
@@ -231,6 +235,7 @@ struct Tag {
     std::vector<std::pair<std::string_view, std::string_view>> attrs;
     int line = 1;
     bool closing = false;
+    bool selfClosing = false;  // <x/>
 
     const std::string_view* attr(std::string_view key) const {
         for (auto& [k, v] : attrs)
@@ -299,6 +304,7 @@ bool scanTags(std::string_view doc, const std::function<bool(const Tag&)>& onTag
             continue;
         }
         tag.attrs.clear();
+        tag.selfClosing = false;
         tag.closing = rest.starts_with("</");
         tag.line = lineAt(start);
         i += tag.closing ? 2 : 1;
@@ -314,6 +320,7 @@ bool scanTags(std::string_view doc, const std::function<bool(const Tag&)>& onTag
                 break;
             }
             if (doc[i] == '/' && i + 1 < doc.size() && doc[i + 1] == '>') {
+                tag.selfClosing = true;
                 i += 2;
                 break;
             }
@@ -415,6 +422,102 @@ std::string sizeProblem(const Tag& root) {
     return problems;
 }
 
+// SDL2_image's SVG reader trusts its input (a gradient stop at "101e300%" crashes it, broken
+// markup makes it read past its buffer). What it is given must pass this first: well-formed,
+// balanced markup, printable bytes, no style sheets, and every number in every attribute finite
+// and of a drawable size. Empty when safe.
+constexpr double kMaxSvgNumber = 1.0e6;
+constexpr float kMaxSvgSide = 1.0e5f;
+constexpr int kMaxSvgDepth = 64;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The first number in `v` that is not finite or beyond kMaxSvgNumber, or empty.
+std::string badNumberIn(std::string_view v) {
+    for (size_t i = 0; i < v.size();) {
+        if (v[i] == '#') {  // a colour or a reference, not a number
+            for (++i; i < v.size() && std::isalnum(static_cast<unsigned char>(v[i]));) ++i;
+            continue;
+        }
+        if (!isDigit(v[i]) && !(v[i] == '.' && i + 1 < v.size() && isDigit(v[i + 1]))) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < v.size() && isDigit(v[i])) ++i;
+        if (i < v.size() && v[i] == '.')
+            for (++i; i < v.size() && isDigit(v[i]);) ++i;
+        if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+            size_t e = i + 1;
+            if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
+            if (e < v.size() && isDigit(v[e])) {
+                for (i = e; i < v.size() && isDigit(v[i]);) ++i;
+            }
+        }
+        std::string_view token = v.substr(start, i - start);
+        double d = 0;
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+        if (ec != std::errc() || !std::isfinite(d) || std::fabs(d) > kMaxSvgNumber)
+            return std::string(token.size() > 40 ? token.substr(0, 40) : token);
+    }
+    return {};
+}
+
+std::string svgUnsafe(std::string_view doc) {
+    for (unsigned char c : doc)
+        if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7f)
+            return "control byte " + std::to_string(c) + " in the file";
+    std::vector<std::string_view> open;
+    std::string problem;
+    bool rootClosed = false;
+    std::string error;
+    bool ok = scanTags(
+        doc,
+        [&](const Tag& t) {
+            auto fail = [&](const std::string& why) {
+                problem = "line " + std::to_string(t.line) + ": " + why;
+                return false;
+            };
+            if (rootClosed) return fail("markup after the root element");
+            if (t.closing) {
+                if (open.empty()) return fail("</" + printable(t.name) + "> closes nothing open");
+                if (open.back() != t.name)
+                    return fail("</" + printable(t.name) + "> does not close <" +
+                                printable(open.back()) + ">");
+                open.pop_back();
+                rootClosed = open.empty();
+                return true;
+            }
+            if (t.name == "style") return fail("<style> sheets are not read safely");
+            for (auto& [key, value] : t.attrs) {
+                if (key.starts_with("xmlns") || key == "id") continue;
+                if (auto bad = badNumberIn(value); !bad.empty())
+                    return fail("attribute " + printable(key) + " has a number out of range (" +
+                                printable(bad) + ")");
+            }
+            if (open.empty())
+                for (const char* key : {"width", "height"}) {
+                    float v = 0;
+                    if (const auto* value = t.attr(key); value && parseLength(*value, v) &&
+                                                         v > kMaxSvgSide)
+                        return fail(std::string("root ") + key + " beyond 100000");
+                }
+            if (!t.selfClosing) {
+                if (open.size() >= kMaxSvgDepth) return fail("elements nested too deep");
+                open.push_back(t.name);
+            } else {
+                rootClosed = open.empty();
+            }
+            return true;
+        },
+        error);
+    if (!ok) return error;
+    if (problem.empty() && !open.empty()) problem = "<" + printable(open.back()) + "> is never closed";
+    return problem;
+}
+
 std::shared_ptr<SpriteInfo> loadSvg(std::string_view name, const fs::path& file,
                                     std::string& error) {
     std::string doc;
@@ -425,6 +528,7 @@ std::shared_ptr<SpriteInfo> loadSvg(std::string_view name, const fs::path& file,
     Tag root;
     if (!svgRoot(doc, root, error)) return nullptr;
     if (error = sizeProblem(root); !error.empty()) return nullptr;
+    if (error = svgUnsafe(doc); !error.empty()) return nullptr;
     auto info = std::make_shared<SpriteInfo>();
     parseLength(*root.attr("width"), info->width);
     parseLength(*root.attr("height"), info->height);
@@ -480,6 +584,10 @@ std::shared_ptr<SpriteInfo> loadPng(const fs::path& file, std::string& error) {
     return info;
 }
 
+// A composed sprite from its own file, or from a pack (`member` set). Packs are cached as JSON.
+std::shared_ptr<SpriteInfo> loadComposed(const fs::path& file, const std::string* member,
+                                         std::string& error);
+
 bool looksLikeClip(const fs::path& file) {
     std::string head;
     if (!readFile(file, head, 12) || head.size() < 4) return false;
@@ -497,6 +605,131 @@ auto cached(Map& cache, std::string_view name, Load load) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<SpriteInfo> loadComposed(const fs::path& file, const std::string* member,
+                                         std::string& error) {
+    std::shared_ptr<const nlohmann::json> doc;
+    std::string key = file.string();
+    auto& packs = state().packs;
+    if (auto it = packs.find(key); it != packs.end()) {
+        doc = it->second;
+    } else {
+        std::string text;
+        if (!readFile(file, text)) {
+            error = "cannot read the file";
+            return nullptr;
+        }
+        auto parsed = nlohmann::json::parse(text, nullptr, false);
+        if (parsed.is_discarded()) {
+            error = "not valid JSON";
+            packs.emplace(key, nullptr);
+            return nullptr;
+        }
+        doc = std::make_shared<const nlohmann::json>(std::move(parsed));
+        // Only packs are kept: a single composition is read once, through the sprite cache.
+        if (member) packs.emplace(key, doc);
+    }
+    if (!doc) {
+        error = "not valid JSON";
+        return nullptr;
+    }
+    const nlohmann::json* body = doc.get();
+    if (member) {
+        const auto* sprites = doc->is_object() && doc->contains("sprites") ? &(*doc)["sprites"]
+                                                                            : nullptr;
+        if (!sprites || !sprites->is_object()) {
+            error = "a sprite pack needs {\"sprites\": {name: composition}}";
+            return nullptr;
+        }
+        auto it = sprites->find(*member);
+        if (it == sprites->end()) {
+            error = "no sprite \"" + printable(*member) + "\" in the pack";
+            return nullptr;
+        }
+        body = &*it;
+    }
+    auto comp = std::make_shared<Composition>();
+    if (!readComposition(*body, *comp, error)) return nullptr;
+    auto info = std::make_shared<SpriteInfo>();
+    info->width = comp->width;
+    info->height = comp->height;
+    info->composed = std::move(comp);
+    return info;
+}
+
+}  // namespace
+
+bool readComposition(const nlohmann::json& doc, Composition& out, std::string& error) {
+    // Bounds keep a hostile file from asking for absurd pictures or endless work.
+    constexpr double kMaxSide = 8192, kMaxCoord = 1e5;
+    constexpr size_t kMaxLayers = 4096;
+    auto number = [](const nlohmann::json& v, double lo, double hi, float& dst) {
+        if (!v.is_number()) return false;
+        double d = v.get<double>();
+        if (!std::isfinite(d) || d < lo || d > hi) return false;
+        dst = static_cast<float>(d);
+        return true;
+    };
+    out = {};
+    if (!doc.is_object()) {
+        error = "a composition is a JSON object";
+        return false;
+    }
+    auto size = doc.find("size");
+    if (size == doc.end() || !size->is_array() || size->size() != 2 ||
+        !number((*size)[0], 1, kMaxSide, out.width) ||
+        !number((*size)[1], 1, kMaxSide, out.height)) {
+        error = "\"size\" must be [width, height], each 1 to 8192";
+        return false;
+    }
+    auto layers = doc.find("layers");
+    if (layers == doc.end() || !layers->is_array() || layers->size() > kMaxLayers) {
+        error = "\"layers\" must be an array of at most 4096 layers";
+        return false;
+    }
+    out.layers.reserve(layers->size());
+    for (size_t i = 0; i < layers->size(); ++i) {
+        const auto& l = (*layers)[i];
+        std::string where = "layers[" + std::to_string(i) + "]: ";
+        Composition::Layer layer;
+        auto get = [&](const char* k) -> const nlohmann::json* {
+            auto it = l.find(k);
+            return it == l.end() ? nullptr : &*it;
+        };
+        if (!l.is_object()) {
+            error = where + "not an object";
+            return false;
+        }
+        const auto* sprite = get("sprite");
+        if (!sprite || !sprite->is_string() || !validName(sprite->get<std::string>(), false)) {
+            error = where + "\"sprite\" must be a resource name";
+            return false;
+        }
+        layer.sprite = sprite->get<std::string>();
+        const auto *x = get("x"), *y = get("y"), *w = get("w"), *h = get("h");
+        if (!x || !y || !w || !h || !number(*x, -kMaxCoord, kMaxCoord, layer.x) ||
+            !number(*y, -kMaxCoord, kMaxCoord, layer.y) || !number(*w, 0, kMaxSide, layer.w) ||
+            !number(*h, 0, kMaxSide, layer.h)) {
+            error = where + "\"x\", \"y\", \"w\" and \"h\" must be numbers (sizes 0 to 8192)";
+            return false;
+        }
+        if (const auto* turn = get("turn"); turn && !number(*turn, -kMaxCoord, kMaxCoord, layer.turn)) {
+            error = where + "\"turn\" must be a number of degrees";
+            return false;
+        }
+        if (const auto* flip = get("flip")) {
+            if (!flip->is_boolean()) {
+                error = where + "\"flip\" must be true or false";
+                return false;
+            }
+            layer.flip = flip->get<bool>();
+        }
+        out.layers.push_back(std::move(layer));
+    }
+    return true;
+}
 
 void setRoots(std::vector<fs::path> roots) {
     state().roots = std::move(roots);
@@ -543,31 +776,51 @@ std::shared_ptr<const nlohmann::json> json(std::string_view name) {
             log::write(where + "cannot read the file");
             return nullptr;
         }
-        try {
-            return std::make_shared<const nlohmann::json>(nlohmann::json::parse(doc));
-        } catch (const nlohmann::json::exception& e) {
-            std::string what = e.what();
-            if (auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != what.npos)
-                what.erase(0, end + 2);
-            log::write(where + printable(what));
+        std::string error;
+        auto parsed = readJson(doc, error);
+        if (!parsed) {
+            log::write(where + error);
             return nullptr;
         }
+        return std::make_shared<const nlohmann::json>(std::move(*parsed));
     });
 }
 
 std::shared_ptr<const SpriteInfo> sprite(std::string_view name) {
     return cached(state().sprites, name, [&]() -> std::shared_ptr<const SpriteInfo> {
-        auto file = locateFor("sprite", name, {".svg", ".png"});
-        if (!file) return nullptr;
+        fs::path file;
+        Found found = locate(name, {".svg", ".png", ".sprite.json"}, file);
+        if (found == Found::refused) return nullptr;
+        std::shared_ptr<SpriteInfo> info;
         std::string error;
-        auto info =
-            file->extension() == ".svg" ? loadSvg(name, *file, error) : loadPng(*file, error);
+        if (found == Found::yes) {
+            std::string ext = file.extension().string();
+            if (file.filename().string().ends_with(".sprite.json")) {
+                info = loadComposed(file, nullptr, error);
+            } else {
+                info = ext == ".svg" ? loadSvg(name, file, error) : loadPng(file, error);
+            }
+        } else {
+            // A folder packed into one file: "a/b/name" is member "name" of a/b.sprites.json.
+            size_t slash = name.rfind('/');
+            fs::path pack;
+            if (slash != name.npos && slash > 0 &&
+                locate(name.substr(0, slash), {".sprites.json"}, pack) == Found::yes) {
+                file = pack;
+                std::string member(name.substr(slash + 1));
+                info = loadComposed(pack, &member, error);
+            } else {
+                log::write("resource not found: sprite \"" + printable(name) + "\" (" +
+                           extensionList({".svg", ".png", ".sprite.json"}) + ")");
+                return nullptr;
+            }
+        }
         if (!info) {
-            log::write("sprite \"" + printable(name) + "\": " + file->string() + ": " + error);
+            log::write("sprite \"" + printable(name) + "\": " + file.string() + ": " + error);
             return nullptr;
         }
         info->name = std::string(name);
-        info->file = *file;
+        info->file = file;
         return info;
     });
 }
@@ -616,6 +869,7 @@ void clearCache() {
     s.sprites.clear();
     s.clips.clear();
     s.folders.clear();
+    s.packs.clear();
 }
 
 std::string svgProblem(const fs::path& file) {
@@ -626,6 +880,8 @@ std::string svgProblem(const fs::path& file) {
     if (!svgRoot(doc, root, error)) return error;
     std::vector<std::string> problems;
     if (auto size = sizeProblem(root); !size.empty()) problems.push_back(size);
+    // What the game would refuse to draw.
+    if (auto unsafe = svgUnsafe(doc); !unsafe.empty()) problems.push_back(unsafe);
 
     static constexpr std::string_view kSkipped[] = {"text",   "use",  "image",  "style",
                                                     "filter", "mask", "pattern"};
