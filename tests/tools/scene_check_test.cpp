@@ -79,6 +79,26 @@ TEST_F(SceneCheck, EveryProblemIsNamedWithItsFileAndTheRunFails) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 }
 
+TEST_F(SceneCheck, LevelDataThatBreaksItsRulesOrNamesMissingPicturesFails) {
+    write("build.json", R"({"scenes": ["A"]})");
+    write("scenes/A.json", R"({"objects": []})");
+    std::string nine;
+    for (int i = 0; i < 9; ++i) {
+        nine += std::string(i ? ", " : "") + "\"p_" + std::to_string(10 + i) + "-20\"";
+        write("Sprite/diff/target/p_" + std::to_string(10 + i) + "-20.svg", kGoodSvg);
+    }
+    write("Sprite/diff/target/full/lvl201.svg", kGoodSvg);
+    write("data.json", "{\"level\": [{\"lvl\": \"1\", \"filenames\": [" + nine +
+                           "]}, {\"lvl\": \"2\", \"filenames\": [\"p_10-20\", \"q_1-2\"]}, {\"lvl\": 3}]}");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1) << r.out;
+    for (const char* line : {"data: level[2].lvl: not a string", "data: 2 levels, 233 expected",
+                             "data: level[1]: fewer than 9 patches", "data: level[1]: no picture Sprite/diff/target/full/lvl202",
+                             "data: level[1]: no patch Sprite/diff/target/q_1-2"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("data: level[0]"), std::string::npos) << r.out;
+}
+
 // A bun is sliced by its 15th cut: a cutting line with fewer dashes could never finish it.
 TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
     struct Case {
@@ -118,6 +138,40 @@ TEST_F(SceneCheck, HostileNestingAndUnsafeSvgFailTheCheck) {
     EXPECT_NE(r.out.find("scenes/Deep.json: not valid JSON (nested deeper than"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Sprite/bad.svg"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("101e300"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneCheck, ComposedSpritesAndTheLevelTableAreChecked) {
+    write("build.json", R"({"scenes": ["A"]})");
+    write("scenes/A.json", R"({"objects": [{"name": "a"}]})");
+    write("Sprite/star.svg", kGoodSvg);
+    write("Sprite/pic.sprite.json", R"({"size": [40, 40], "layers": [
+        {"sprite": "Sprite/star", "x": 20, "y": 20, "w": 40, "h": 40},
+        {"sprite": "Sprite/nothing", "x": 20, "y": 20, "w": 10, "h": 10}]})");
+    write("Sprite/inner.sprite.json", R"({"size": [40, 40], "layers": [
+        {"sprite": "Sprite/pic", "x": 20, "y": 20, "w": 40, "h": 40}]})");
+    write("Sprite/broken.sprites.json", R"({"pictures": {}})");
+    write("Sprite/diff/target/lvl201.sprites.json", R"({"sprites": {"p00_20-20": {"size": [40, 40], "layers": [
+        {"sprite": "Sprite/star", "x": 20, "y": 20, "w": 40, "h": 40}]}}})");
+    write("data.json", R"({"level": [{"lvl": "1", "filenames": ["lvl201/p00_20-20", "lvl201/gone_1-2",
+        "a_1-2", "b_1-2", "c_1-2", "d_1-2", "e_1-2", "f_1-2", 9]}]})");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1);
+    for (const char* expected : {
+             "Sprite/pic: layers[1]: missing sprite \"Sprite/nothing\"",
+             "Sprite/inner: layers[0]: \"Sprite/pic\" is composed itself",
+             "Sprite/broken.sprites.json: a sprite pack needs",
+             "data: 1 levels, the game needs 233",
+             "data: level[0]: file name 9 is not a string",
+             "data: level[0]: no picture Sprite/diff/target/full/lvl201",
+             "data: level[0]: no patch Sprite/diff/target/lvl201/gone_1-2",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_EQ(r.out.find("no patch Sprite/diff/target/lvl201/p00_20-20"), std::string::npos)
+        << "a packed patch resolves\n" << r.out;
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "diffgame/lvl_data.hpp"
 #include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
+#include "levels.hpp"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +109,9 @@ int main(int argc, char** argv) {
         problems.push_back("build.json: missing");
     }
 
+    // The difference game's levels: the whole table, playable, with every picture.
+    for (auto& p : game::levelDataProblems(233, 9)) problems.push_back(p);
+
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;
     for (auto& root : roots)
@@ -119,6 +124,67 @@ int main(int argc, char** argv) {
                 if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
             }
         }
+
+    // Composed sprites: every layer names a drawable file sprite.
+    auto checkComposition = [&](const std::string& where, const eng::res::Composition& c) {
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            auto layer = eng::res::sprite(c.layers[i].sprite);
+            if (!layer)
+                problems.push_back(where + ": layers[" + std::to_string(i) + "]: missing sprite \"" +
+                                   c.layers[i].sprite + "\"");
+            else if (layer->composed)
+                problems.push_back(where + ": layers[" + std::to_string(i) + "]: \"" + c.layers[i].sprite +
+                                   "\" is composed itself");
+        }
+    };
+    for (auto& root : roots) {
+        if (!fs::exists(root / "Sprite")) continue;
+        for (auto& e : fs::recursive_directory_iterator(root / "Sprite")) {
+            std::string file = e.path().filename().string();
+            bool single = file.ends_with(".sprite.json"), pack = file.ends_with(".sprites.json");
+            if (!e.is_regular_file() || (!single && !pack)) continue;
+            ++sprites;
+            std::string rel = relName(e.path(), root);
+            std::string stem = rel.substr(0, rel.size() - (single ? 12 : 13));
+            std::vector<std::string> names;
+            if (single) {
+                names.push_back(stem);
+            } else {
+                std::ifstream in(e.path(), std::ios::binary);
+                auto doc = nlohmann::json::parse(in, nullptr, false);
+                if (doc.is_object() && doc.contains("sprites") && doc["sprites"].is_object())
+                    for (auto& [member, body] : doc["sprites"].items()) names.push_back(stem + "/" + member);
+                else
+                    problems.push_back(rel + ": a sprite pack needs {\"sprites\": {name: composition}}");
+            }
+            for (auto& n : names)
+                if (auto info = eng::res::sprite(n); info && info->composed) checkComposition(n, *info->composed);
+        }
+    }
+
+    // The difference game's level table, and every picture it names.
+    if (eng::res::find("data", {".txt", ".json", ".csv"})) {
+        auto table = eng::res::json("data");
+        if (!table) {
+            problems.push_back("data: not valid JSON");
+        } else {
+            for (auto& p : levels::checkTable(*table)) problems.push_back(p);
+            if (table->contains("level") && (*table)["level"].is_array()) {
+                const auto& all = (*table)["level"];
+                for (size_t i = 0; i < all.size() && i < static_cast<size_t>(levels::kLevels); ++i) {
+                    if (!eng::res::sprite(levels::fullSprite(static_cast<int>(i))))
+                        problems.push_back("data: level[" + std::to_string(i) + "]: no picture " +
+                                           levels::fullSprite(static_cast<int>(i)));
+                    if (!all[i].is_object() || !all[i].contains("filenames") || !all[i]["filenames"].is_array())
+                        continue;
+                    for (auto& n : all[i]["filenames"])
+                        if (n.is_string() && !eng::res::sprite(levels::patchSprite(n.get<std::string>())))
+                            problems.push_back("data: level[" + std::to_string(i) + "]: no patch " +
+                                               levels::patchSprite(n.get<std::string>()));
+                }
+            }
+        }
+    }
 
     for (auto& line : logs.lines()) problems.push_back("log: " + line);
     for (auto& p : problems) std::printf("%s\n", p.c_str());

@@ -18,14 +18,27 @@ Vec3 keepFingerOnScreen(Object& finger, Vec3 p) {
     auto* rt = finger.getComponent<RectTransform>();
     const Camera* cam = Camera::main();
     if (!rt || !cam) return p;
+    // A finger that has never shown has not taken its picture's size yet.
+    auto* img = finger.getComponent<Image>();
+    if (img && img->sprite && rt->sizeDelta == Vec2{0, 0} && rt->anchorMin == rt->anchorMax)
+        rt->sizeDelta = {img->sprite.width(), img->sprite.height()};
+    // Measured at its full size: a hand that pops in (FingerControl) starts small and overshoots
+    // its size by up to a tenth.
+    Transform& t = finger.transform();
+    Vec3 scale = t.localScale();
+    auto full = [](float v) { return v < 0 ? std::min(v, -1.0f) : std::max(v, 1.0f); };
+    t.setLocalScale({full(scale.x), full(scale.y), scale.z});
     Vec3 corners[4];
     rt->worldCorners(corners);
-    Vec3 at = finger.transform().position();
+    t.setLocalScale(scale);
+    Vec3 at = t.position();
     float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     for (auto& c : corners) {
         x0 = std::min(x0, c.x - at.x), x1 = std::max(x1, c.x - at.x);
         y0 = std::min(y0, c.y - at.y), y1 = std::max(y1, c.y - at.y);
     }
+    constexpr float kOvershoot = 1.1f;
+    x0 *= kOvershoot, x1 *= kOvershoot, y0 *= kOvershoot, y1 *= kOvershoot;
     Vec3 eye = cam->position();
     float hw = cam->viewWidth() / 2, hh = cam->viewHeight() / 2;
     // A hand larger than the screen keeps its tip where it was asked.

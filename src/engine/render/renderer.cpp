@@ -347,7 +347,9 @@ struct Renderer::Impl {
         if (s.failed) return nullptr;
         const res::SpriteInfo& info = *s.hold.info();
         if (detail::isRuntime(&info)) return s.chosen = resolveRuntime(s);
-        bool svg = info.file.extension() == ".svg" || info.file.extension() == ".SVG";
+        // Composed sprites are drawn at any size, like SVG.
+        bool svg = info.file.extension() == ".svg" || info.file.extension() == ".SVG" ||
+                   info.composed != nullptr;
         float cap = kMaxTexturePx / std::max(info.width, info.height);
         int k = svg ? bucketFor(std::min(s.need, cap)) : 0;
         // A texture up to twice the size needed is fine; a smaller one would blur.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -174,6 +175,36 @@ void detail::alphaMaskSize(const Sprite& sprite, int& w, int& h) {
     h = it == masks().end() ? 0 : it->second.h;
 }
 
+bool pixelsOf(const Sprite& sprite, float scale, std::vector<std::uint8_t>& rgba, int& w,
+              int& h) {
+    const res::SpriteInfo* info = sprite.info();
+    if (!info) return false;
+    if (Runtime* rt = findRuntime(info)) {
+        if (rt->rgba.size() != static_cast<size_t>(rt->w) * rt->h * 4) return false;
+        rgba = rt->rgba;
+        w = rt->w;
+        h = rt->h;
+        return true;
+    }
+    std::string text, error;
+    SDL_Surface* s = detail::rasterise(*info, text, scale, error);
+    if (!s) {
+        log::write("sprite " + info->name + ": cannot draw: " + error);
+        return false;
+    }
+    SDL_LockSurface(s);
+    w = s->w;
+    h = s->h;
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&rgba[static_cast<size_t>(y) * w * 4],
+                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch,
+                    static_cast<size_t>(w) * 4);
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return true;
+}
+
 void installAlphaSampler() {
     ui::setAlphaSampler(&sampleAlpha);
 }
@@ -190,6 +221,7 @@ SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float 
         error = "no file";
         return nullptr;
     }
+    if (info.composed) return compose(info, scale, error);
     SDL_Surface* raw = nullptr;
     if (isSvg(info.file)) {
         if (!(info.width > 0 && info.height > 0)) {

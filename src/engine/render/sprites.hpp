@@ -12,6 +12,7 @@ struct SDL_Texture;
 
 namespace eng::res {
 struct SpriteInfo;
+struct Composition;
 }
 
 namespace eng::render {
@@ -23,6 +24,20 @@ namespace eng::render {
 Sprite makeRuntimeSprite(const std::string& name, const std::uint8_t* rgba, int w, int h);
 // Forgets the name; sprites still held draw as the missing-sprite placeholder.
 void releaseRuntimeSprite(const std::string& name);
+
+// The sprite's picture at `scale` pixels per canvas unit, as the renderer draws it (SVG and
+// composed sprites at that size, PNG at its own): RGBA, rows top first. False, with one log
+// line, when it cannot be drawn.
+bool pixelsOf(const Sprite& sprite, float scale, std::vector<std::uint8_t>& rgba, int& w, int& h);
+
+// A composition drawn without a sprite file behind it (tools that make compositions measure
+// them before writing them). Layers that cannot be drawn are left out with one log line.
+bool composePixels(const res::Composition& comp, float scale, std::vector<std::uint8_t>& rgba,
+                   int& w, int& h);
+
+// Composed sprites reuse their layers' pictures across compositions (a level's picture and its
+// patches share most of them); this drops them.
+void clearLayerCache();
 
 // Hit tests of images with an alpha threshold read these masks (native size up to the picture
 // cap, alpha only).
@@ -44,6 +59,10 @@ void alphaMaskSize(const Sprite& sprite, int& w, int& h);
 // calls. Null, with the reason in `error`, when the file cannot be drawn.
 SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float scale,
                        std::string& error);
+
+// Draws a composed sprite at `scale` into a new RGBA32 surface. A layer that cannot be drawn
+// is left out with one log line.
+SDL_Surface* compose(const res::SpriteInfo& info, float scale, std::string& error);
 
 // What the renderer needs of a run-time sprite: pixels (bumped `version` on change), or a
 // texture that someone else draws into (render textures).

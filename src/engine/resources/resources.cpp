@@ -32,6 +32,7 @@ struct State {
     Cache<std::shared_ptr<const SpriteInfo>> sprites;
     Cache<std::shared_ptr<const ClipInfo>> clips;
     Cache<std::vector<std::shared_ptr<const ClipInfo>>> folders;
+    Cache<std::shared_ptr<const nlohmann::json>> packs;  // by file path
 };
 
 State& state() {
@@ -583,6 +584,10 @@ std::shared_ptr<SpriteInfo> loadPng(const fs::path& file, std::string& error) {
     return info;
 }
 
+// A composed sprite from its own file, or from a pack (`member` set). Packs are cached as JSON.
+std::shared_ptr<SpriteInfo> loadComposed(const fs::path& file, const std::string* member,
+                                         std::string& error);
+
 bool looksLikeClip(const fs::path& file) {
     std::string head;
     if (!readFile(file, head, 12) || head.size() < 4) return false;
@@ -600,6 +605,131 @@ auto cached(Map& cache, std::string_view name, Load load) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<SpriteInfo> loadComposed(const fs::path& file, const std::string* member,
+                                         std::string& error) {
+    std::shared_ptr<const nlohmann::json> doc;
+    std::string key = file.string();
+    auto& packs = state().packs;
+    if (auto it = packs.find(key); it != packs.end()) {
+        doc = it->second;
+    } else {
+        std::string text;
+        if (!readFile(file, text)) {
+            error = "cannot read the file";
+            return nullptr;
+        }
+        auto parsed = nlohmann::json::parse(text, nullptr, false);
+        if (parsed.is_discarded()) {
+            error = "not valid JSON";
+            packs.emplace(key, nullptr);
+            return nullptr;
+        }
+        doc = std::make_shared<const nlohmann::json>(std::move(parsed));
+        // Only packs are kept: a single composition is read once, through the sprite cache.
+        if (member) packs.emplace(key, doc);
+    }
+    if (!doc) {
+        error = "not valid JSON";
+        return nullptr;
+    }
+    const nlohmann::json* body = doc.get();
+    if (member) {
+        const auto* sprites = doc->is_object() && doc->contains("sprites") ? &(*doc)["sprites"]
+                                                                            : nullptr;
+        if (!sprites || !sprites->is_object()) {
+            error = "a sprite pack needs {\"sprites\": {name: composition}}";
+            return nullptr;
+        }
+        auto it = sprites->find(*member);
+        if (it == sprites->end()) {
+            error = "no sprite \"" + printable(*member) + "\" in the pack";
+            return nullptr;
+        }
+        body = &*it;
+    }
+    auto comp = std::make_shared<Composition>();
+    if (!readComposition(*body, *comp, error)) return nullptr;
+    auto info = std::make_shared<SpriteInfo>();
+    info->width = comp->width;
+    info->height = comp->height;
+    info->composed = std::move(comp);
+    return info;
+}
+
+}  // namespace
+
+bool readComposition(const nlohmann::json& doc, Composition& out, std::string& error) {
+    // Bounds keep a hostile file from asking for absurd pictures or endless work.
+    constexpr double kMaxSide = 8192, kMaxCoord = 1e5;
+    constexpr size_t kMaxLayers = 4096;
+    auto number = [](const nlohmann::json& v, double lo, double hi, float& dst) {
+        if (!v.is_number()) return false;
+        double d = v.get<double>();
+        if (!std::isfinite(d) || d < lo || d > hi) return false;
+        dst = static_cast<float>(d);
+        return true;
+    };
+    out = {};
+    if (!doc.is_object()) {
+        error = "a composition is a JSON object";
+        return false;
+    }
+    auto size = doc.find("size");
+    if (size == doc.end() || !size->is_array() || size->size() != 2 ||
+        !number((*size)[0], 1, kMaxSide, out.width) ||
+        !number((*size)[1], 1, kMaxSide, out.height)) {
+        error = "\"size\" must be [width, height], each 1 to 8192";
+        return false;
+    }
+    auto layers = doc.find("layers");
+    if (layers == doc.end() || !layers->is_array() || layers->size() > kMaxLayers) {
+        error = "\"layers\" must be an array of at most 4096 layers";
+        return false;
+    }
+    out.layers.reserve(layers->size());
+    for (size_t i = 0; i < layers->size(); ++i) {
+        const auto& l = (*layers)[i];
+        std::string where = "layers[" + std::to_string(i) + "]: ";
+        Composition::Layer layer;
+        auto get = [&](const char* k) -> const nlohmann::json* {
+            auto it = l.find(k);
+            return it == l.end() ? nullptr : &*it;
+        };
+        if (!l.is_object()) {
+            error = where + "not an object";
+            return false;
+        }
+        const auto* sprite = get("sprite");
+        if (!sprite || !sprite->is_string() || !validName(sprite->get<std::string>(), false)) {
+            error = where + "\"sprite\" must be a resource name";
+            return false;
+        }
+        layer.sprite = sprite->get<std::string>();
+        const auto *x = get("x"), *y = get("y"), *w = get("w"), *h = get("h");
+        if (!x || !y || !w || !h || !number(*x, -kMaxCoord, kMaxCoord, layer.x) ||
+            !number(*y, -kMaxCoord, kMaxCoord, layer.y) || !number(*w, 0, kMaxSide, layer.w) ||
+            !number(*h, 0, kMaxSide, layer.h)) {
+            error = where + "\"x\", \"y\", \"w\" and \"h\" must be numbers (sizes 0 to 8192)";
+            return false;
+        }
+        if (const auto* turn = get("turn"); turn && !number(*turn, -kMaxCoord, kMaxCoord, layer.turn)) {
+            error = where + "\"turn\" must be a number of degrees";
+            return false;
+        }
+        if (const auto* flip = get("flip")) {
+            if (!flip->is_boolean()) {
+                error = where + "\"flip\" must be true or false";
+                return false;
+            }
+            layer.flip = flip->get<bool>();
+        }
+        out.layers.push_back(std::move(layer));
+    }
+    return true;
+}
 
 void setRoots(std::vector<fs::path> roots) {
     state().roots = std::move(roots);
@@ -658,17 +788,39 @@ std::shared_ptr<const nlohmann::json> json(std::string_view name) {
 
 std::shared_ptr<const SpriteInfo> sprite(std::string_view name) {
     return cached(state().sprites, name, [&]() -> std::shared_ptr<const SpriteInfo> {
-        auto file = locateFor("sprite", name, {".svg", ".png"});
-        if (!file) return nullptr;
+        fs::path file;
+        Found found = locate(name, {".svg", ".png", ".sprite.json"}, file);
+        if (found == Found::refused) return nullptr;
+        std::shared_ptr<SpriteInfo> info;
         std::string error;
-        auto info =
-            file->extension() == ".svg" ? loadSvg(name, *file, error) : loadPng(*file, error);
+        if (found == Found::yes) {
+            std::string ext = file.extension().string();
+            if (file.filename().string().ends_with(".sprite.json")) {
+                info = loadComposed(file, nullptr, error);
+            } else {
+                info = ext == ".svg" ? loadSvg(name, file, error) : loadPng(file, error);
+            }
+        } else {
+            // A folder packed into one file: "a/b/name" is member "name" of a/b.sprites.json.
+            size_t slash = name.rfind('/');
+            fs::path pack;
+            if (slash != name.npos && slash > 0 &&
+                locate(name.substr(0, slash), {".sprites.json"}, pack) == Found::yes) {
+                file = pack;
+                std::string member(name.substr(slash + 1));
+                info = loadComposed(pack, &member, error);
+            } else {
+                log::write("resource not found: sprite \"" + printable(name) + "\" (" +
+                           extensionList({".svg", ".png", ".sprite.json"}) + ")");
+                return nullptr;
+            }
+        }
         if (!info) {
-            log::write("sprite \"" + printable(name) + "\": " + file->string() + ": " + error);
+            log::write("sprite \"" + printable(name) + "\": " + file.string() + ": " + error);
             return nullptr;
         }
         info->name = std::string(name);
-        info->file = *file;
+        info->file = file;
         return info;
     });
 }
@@ -717,6 +869,7 @@ void clearCache() {
     s.sprites.clear();
     s.clips.clear();
     s.folders.clear();
+    s.packs.clear();
 }
 
 std::string svgProblem(const fs::path& file) {

@@ -42,6 +42,25 @@ std::vector<std::filesystem::path> listFolder(std::string_view folder,
 std::shared_ptr<const std::string> text(std::string_view name);     // .txt, .json, .csv
 std::shared_ptr<const nlohmann::json> json(std::string_view name);  // .json
 
+// A picture made of other sprites at draw time, for pictures too many or too big to ship as
+// files. The file is JSON: {"size": [w, h], "layers": [{"sprite": "Sprite/x", "x": 10,
+// "y": 20, "w": 40, "h": 30, "turn": 15, "flip": true}, ...]}, layers back to front; "turn"
+// and "flip" are optional. A sprite "a/b/name" is the file a/b/name.sprite.json, or the member
+// "name" of {"sprites": {"name": {...}}} in a/b.sprites.json (a folder packed into one file).
+struct Composition {
+    struct Layer {
+        std::string sprite;      // an SVG or PNG sprite; compositions do not nest
+        float x = 0, y = 0;      // centre, in composition units from the top-left, y down
+        float w = 0, h = 0;      // the sprite is stretched to this size
+        float turn = 0;          // degrees, anticlockwise as seen
+        bool flip = false;       // mirrored left to right before turning
+    };
+    float width = 0, height = 0;
+    std::vector<Layer> layers;
+};
+// Reads one composition; false with the reason (and where) in `error`.
+bool readComposition(const nlohmann::json& doc, Composition& out, std::string& error);
+
 // What every system but the renderer needs to know about a sprite.
 struct SpriteInfo {
     std::string name;
@@ -52,8 +71,10 @@ struct SpriteInfo {
     float pivotX = 0.5f, pivotY = 0.5f;
     // Nine-patch borders left, bottom, right, top from SVG data-border="l b r t" (document units).
     float border[4] = {0, 0, 0, 0};
+    // Set for a composed sprite (`file` is then its JSON file).
+    std::shared_ptr<const Composition> composed;
 };
-// .svg then .png. A bad data-pivot or data-border is logged and left at its default.
+// .svg, .png, .sprite.json, then the packed folder. A bad data-pivot or data-border is logged and left at its default.
 std::shared_ptr<const SpriteInfo> sprite(std::string_view name);
 
 struct ClipInfo {

@@ -89,11 +89,11 @@ TEST_F(SliceScene, ABunLetGoOffTheClothGoesBackAndTheFingerPointsAtTheClothTwoSe
     double let = Time::time();
     ASSERT_TRUE(until([&] { return finger->activeSelf(); }, 200));
     EXPECT_NEAR(Time::time() - let, 2.0, 2 * dt + 1e-6);
-    Vec3 from = finger->transform().position();
-    frames(30);
-    EXPECT_LT(Vec3::distance(finger->transform().position(), rag->transform().position()),
-              Vec3::distance(from, rag->transform().position()))
-        << "it glides towards the cloth";
+    // From the bun to the cloth at 30 world units a second, then it hides.
+    double shown = Time::time();
+    float way = Vec3::distance(b.transform().position(), rag->transform().position());
+    ASSERT_TRUE(until([&] { return !finger->activeSelf(); }, 300));
+    EXPECT_NEAR(Time::time() - shown, way / 30, 2 * dt + 1e-6);
 }
 
 TEST_F(SliceScene, PressesOutOfTurnAreIgnoredEvenWhenHeldUntilItIsTheirTurn) {
@@ -138,6 +138,31 @@ TEST_F(SliceScene, FastClumsySwipesStillSliceAndStrayDashesNeverCountTwice) {
     hand.moveTo(screenOf(*rag), 8);
     hand.release();
     EXPECT_NEAR(Vec3::distance(knife->transform().position(), knife->oldPos), 0, 1e-3);
+}
+
+TEST_F(SliceScene, ContactsPastTheFifteenthCutAndDashesWithoutAPictureChangeNothing) {
+    dropOnCloth(0);
+    ASSERT_TRUE(waitForKnife(0));
+    // Something named like a dash but without a picture does not count.
+    Object* bare = Object::create("one_line", line(0));
+    knife->OnTriggerEnter(*bare);
+    EXPECT_EQ(knife->line_count(), 15);
+    EXPECT_FALSE(bare->isDestroyed());
+
+    // Two dashes touched in the frame of the last cut: the count goes below zero, once done.
+    knife->setLineCount(1);
+    knife->OnTriggerEnter(*line(0)->child(0));
+    knife->OnTriggerEnter(*line(0)->child(1));
+    EXPECT_EQ(knife->line_count(), -1);
+    EXPECT_EQ(bun[0]->state(), BunControl::done);
+    frames(60);
+    EXPECT_EQ(bun[1]->state(), BunControl::in_shelf);
+    EXPECT_EQ(count("sound bun_place_2"), 1u) << "the next bun starts once";
+    EXPECT_EQ(knife->state(), KnifeControl::wait);
+    // The next bun's line sets the count back to fifteen.
+    dropOnCloth(1);
+    ASSERT_TRUE(waitForKnife(1));
+    EXPECT_EQ(knife->line_count(), 15);
 }
 
 TEST_F(SliceScene, TheRippleRunsAlongTheLineAndRestsTwoSecondsWithTwoDashesLeft) {

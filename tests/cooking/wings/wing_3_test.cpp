@@ -171,6 +171,10 @@ TEST_F(FryWingsScene, PlayedThroughFromTheRawWingsToTheNextScene) {
     size_t downs = count("sound button_down");
     hand.tap(screenOf(tong));
     EXPECT_EQ(count("sound button_down"), downs);
+
+    hand.tap(screenOf(*next));
+    frame();
+    EXPECT_EQ(scenes::activeName(), "Wing_4");
 }
 
 TEST_F(FryWingsScene, TheTongsWithoutAWingIgnoreThePlate) {
@@ -221,7 +225,8 @@ TEST(Wing3Run, TheScriptFriesTheWingsAndLaysThemOnThePlate) {
     EXPECT_EQ(r.count("sound tong"), 3u) << r.all();
     EXPECT_EQ(r.count("sound success"), 1u) << r.all();
     EXPECT_EQ(r.timeOf("stop stove"), r.timeOf("sound success")) << r.all();
-    EXPECT_TRUE(r.has("Wing_4")) << "the next button asks for the food-type chooser: " << r.all();
+    ASSERT_TRUE(r.has("scene Wing_4")) << r.all();
+    EXPECT_GT(r.timeOf("scene Wing_4"), r.timeOf("sound success") + 2) << r.all();
     EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
 }
 
