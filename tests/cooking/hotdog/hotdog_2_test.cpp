@@ -105,6 +105,33 @@ TEST_F(PanScene, StoveOnOilPouredThreeSausagesFriedStoveOffThenTheNextButton) {
     EXPECT_EQ(scenes::activeName(), "Hotdog_3");
 }
 
+TEST_F(PanScene, WhileDraggedTheBottleAndTheTongsDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    tapStove();
+    Object* plate = world::findPath("Canvas/plate");
+    // The bottle over the plate and round the top to the vent, clear of the pan.
+    hand.press(screenOf(*bottlePic()));
+    for (Vec2 to : {screenOf(*plate), Vec2{260, 600}, screenOf(*world::findPath("Canvas/vent"))}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(bottle->object(), finger));
+    }
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(bottle->object(), finger)) << "home by the stove";
+    ASSERT_NO_FATAL_FAILURE(pourOil());
+    ASSERT_TRUE(until([&] { return steps->count() == 2; }, 400));
+
+    // The tongs with a sausage over the plate and the knob.
+    hand.press(screenOf(*tongsPic()));
+    hand.moveTo(jawsOn(screenOf(sausage[0]->object())), 16);
+    ASSERT_TRUE(tongs->isUsing());
+    for (Vec2 to : {screenOf(*plate) + Vec2{-150, 0}, screenOf(stove->object())}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(tongs->object(), finger));
+    }
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(tongs->object(), finger));
+}
+
 TEST_F(PanScene, TheStoveButtonTakesOnlyTheTapItIsArmedFor) {
     tapStove();
     ASSERT_EQ(steps->count(), 1);
