@@ -250,6 +250,44 @@ TEST_F(PanScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
     }
 }
 
+TEST_F(PanScene, TongsPressedDuringThePourAndHeldStayPutOnceArmed) {
+    tapStove();
+    pourOil();
+    ASSERT_EQ(steps->count(), 1);
+    hand.press(screenOf(*tongsPic()));  // the bottle is still pouring
+    ASSERT_TRUE(until([&] { return steps->count() == 2; }, 400));
+    EXPECT_EQ(tongs->state(), HotdogClamp::shouldDo);
+    hand.moveTo(jawsOn(screenOf(sausage[0]->object())), 16);
+    EXPECT_NEAR(Vec3::distance(tongs->transform().position(), tongs->oldPos), 0, 1e-3);
+    EXPECT_FALSE(tongs->isUsing());
+    hand.release();
+    // Lifted and pressed again, they work.
+    carry(0);
+    EXPECT_TRUE(sausage[0]->inPan());
+}
+
+TEST_F(PanScene, LeftIdleAtEachStepTheFingerKeepsShowingTheWay) {
+    auto shows = [&](int seconds) {
+        int n = 0;
+        bool was = false;
+        for (int f = 0; f < 60 * seconds; ++f) {
+            frame();
+            if (finger->activeSelf() && !was) ++n;
+            was = finger->activeSelf();
+        }
+        return n;
+    };
+    EXPECT_GE(shows(12), 6) << "two blinks over the stove button every 3 s";
+    EXPECT_EQ(steps->count(), 0);
+    tapStove();
+    EXPECT_GE(shows(20), 2) << "the glide from the bottle to the oil";
+    EXPECT_EQ(steps->count(), 1);
+    pourOil();
+    ASSERT_TRUE(until([&] { return steps->count() == 2; }, 400));
+    EXPECT_GE(shows(20), 2) << "the glide from the tongs to a sausage";
+    EXPECT_EQ(tongs->count(), 0);
+}
+
 TEST_F(PanScene, TheVentOnTheWallTurnsAndLightsUpWhilePressedWithoutTouchingTheCooking) {
     Object* vent = world::findPath("Canvas/vent");
     Object* fan = world::findPath("Canvas/vent/fan");
