@@ -5,7 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/resources.hpp"
+
 namespace game {
+
+namespace res = eng::res;
 
 namespace {
 
@@ -85,6 +89,27 @@ bool levelPlayable(const std::vector<LvlData>* table, int level, int target) {
     for (const std::string& n : d.filenames)
         if (!patchCentre(n)) return false;
     return true;
+}
+
+std::vector<std::string> levelDataProblems(int levels, int target) {
+    std::vector<std::string> out;
+    if (!res::find("data", {".txt", ".json", ".csv"})) return out;
+    auto text = res::text("data");
+    if (!text) return out;
+    LevelTable t = readLevels(*text);
+    if (!t.error.empty()) out.push_back("data: " + t.error);
+    if (t.levels.size() < static_cast<size_t>(levels))
+        out.push_back("data: " + std::to_string(t.levels.size()) + " levels, " + std::to_string(levels) + " expected");
+    for (size_t i = 0; i < t.levels.size(); ++i) {
+        std::string where = "data: level[" + std::to_string(i) + "]";
+        if (!levelPlayable(&t.levels, static_cast<int>(i), target))
+            out.push_back(where + ": fewer than " + std::to_string(target) + " patches named \"..._x-y\"");
+        if (!res::sprite("Sprite/diff/target/full/lvl" + std::to_string(i + 201)))
+            out.push_back(where + ": no picture Sprite/diff/target/full/lvl" + std::to_string(i + 201));
+        for (const std::string& n : t.levels[i].filenames)
+            if (!res::sprite("Sprite/diff/target/" + n)) out.push_back(where + ": no patch Sprite/diff/target/" + n);
+    }
+    return out;
 }
 
 }  // namespace game

@@ -110,6 +110,38 @@ TEST_F(Playthrough, LevelOneFromTheLevelSelectIsWonByTappingEachDifferenceAndThe
     EXPECT_EQ(game()->level, 1);
 }
 
+TEST_F(Playthrough, ClumsyHandsASwipeFindsNothingTheBackKeyStaysAndLeavingStopsTheGamesMusic) {
+    ASSERT_NO_FATAL_FAILURE(intoLevelOne());
+    // A press where nothing differs, then a fast swipe over every difference before letting go:
+    // only the press counts.
+    hand.press(nowhere());
+    for (int i = 0; i < 9; ++i) hand.moveTo(difference(i, false), 2);
+    hand.release();
+    EXPECT_EQ(game()->heartNum, 2);
+    EXPECT_EQ(game()->progress, 0);
+    // Two fingers' worth of quick taps on one difference: found once.
+    hand.tap(difference(3, true));
+    hand.tap(difference(3, true));
+    EXPECT_EQ(game()->progress, 1);
+    EXPECT_EQ(game()->heartNum, 2);
+    // The back key is not this screen's way out; idling changes nothing.
+    input::pushKey(input::Key::Escape);
+    frames(300);
+    EXPECT_EQ(scenes::activeName(), "DiffGame");
+    EXPECT_FALSE(showing("exit_dialog"));
+    EXPECT_EQ(game()->heartNum, 2);
+    // Half-way out by the back button: the game's music stops and the menu's comes back.
+    hand.tap(screenOf(*find("Canvas/game/back")));
+    size_t from = trace.size();
+    press("exit_dialog", "yes");
+    ASSERT_TRUE(until([&] { return scenes::activeName() == "LevelSelect"; }, 5));
+    frames(30);
+    EXPECT_NE(indexOf("stop diff_bgm", from), std::string::npos);
+    EXPECT_NE(indexOf("loop bgm", from), std::string::npos);
+    EXPECT_EQ(storedProgress(), 0);
+    EXPECT_EQ(lookOf(1), select()->btn_sprits[1]) << "level 1 is still the one to play";
+}
+
 class RevivedPlaythrough : public Playthrough {
   protected:
     RevivedPlaythrough() : Playthrough(Options{.desktopHost = true}) {}

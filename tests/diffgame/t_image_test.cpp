@@ -29,25 +29,24 @@ class TImageTest : public testing_support::EngineTest {
 };
 
 TEST_F(TImageTest, AppendedStepsPlayOneAfterTheOtherFromTheFrameAfterTheBuild) {
-    frame();  // built in a frame, as game code builds it: it advances from the next one
     TImage t("Sprite/box");
     EXPECT_EQ(t.getWidth(), 40);
     EXPECT_EQ(t.getHeight(), 30);
-    double calledAt = -1;
-    t.pos(10, 5).aMoveBy(100, 0, 1).aAlpha(0, 0.3f).appendCallback([&] { calledAt = Time::time(); });
-    double built = Time::time();
-    frames(60);
+    int calledIn = -1, frameNo = 0;
+    t.pos(10, 5).aMoveBy(100, 0, 1).aAlpha(0, 0.3f).appendCallback([&] { calledIn = frameNo; });
+    // Built between frames, it advances from the next frame on, 1/60 s a frame.
+    for (; frameNo < 60; ++frameNo) frame();
     EXPECT_NEAR(t.getObject()->transform().localPosition().x, 110, 1e-3);
     EXPECT_NEAR(t.getImage()->color.a, 1, 1e-6) << "the fade waits for the move";
-    frames(20);
-    EXPECT_NEAR(calledAt - built, 1.3, 1e-6);
+    for (; frameNo < 80; ++frameNo) frame();
+    EXPECT_EQ(calledIn, 77) << "in the 78th frame: 1.3 s after the start";
     EXPECT_NEAR(t.getImage()->color.a, 0, 1e-6);
 }
 
 TEST_F(TImageTest, AnInsertedScaleRunsAlongsideTheFadeAppendedAfterTheFirstStep) {
     TImage t("Sprite/box");
     t.aMoveBy(0, 50, 1).aAlpha(0, 0.3f).insert(1, t.scaleBy(3, 3, 0.3f));
-    frames(60 + 9);  // half-way through the fade (built before the first frame, which advances it)
+    frames(60 + 9);  // half-way through the fade
     EXPECT_NEAR(t.getImage()->color.a, 0.5, 1e-3);
     EXPECT_NEAR(t.getObject()->transform().localScale().x, 2.5, 1e-3);
     frames(12);

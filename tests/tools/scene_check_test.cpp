@@ -79,6 +79,26 @@ TEST_F(SceneCheck, EveryProblemIsNamedWithItsFileAndTheRunFails) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 }
 
+TEST_F(SceneCheck, LevelDataThatBreaksItsRulesOrNamesMissingPicturesFails) {
+    write("build.json", R"({"scenes": ["A"]})");
+    write("scenes/A.json", R"({"objects": []})");
+    std::string nine;
+    for (int i = 0; i < 9; ++i) {
+        nine += std::string(i ? ", " : "") + "\"p_" + std::to_string(10 + i) + "-20\"";
+        write("Sprite/diff/target/p_" + std::to_string(10 + i) + "-20.svg", kGoodSvg);
+    }
+    write("Sprite/diff/target/full/lvl201.svg", kGoodSvg);
+    write("data.json", "{\"level\": [{\"lvl\": \"1\", \"filenames\": [" + nine +
+                           "]}, {\"lvl\": \"2\", \"filenames\": [\"p_10-20\", \"q_1-2\"]}, {\"lvl\": 3}]}");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1) << r.out;
+    for (const char* line : {"data: level[2].lvl: not a string", "data: 2 levels, 233 expected",
+                             "data: level[1]: fewer than 9 patches", "data: level[1]: no picture Sprite/diff/target/full/lvl202",
+                             "data: level[1]: no patch Sprite/diff/target/q_1-2"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("data: level[0]"), std::string::npos) << r.out;
+}
+
 // A bun is sliced by its 15th cut: a cutting line with fewer dashes could never finish it.
 TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
     struct Case {
@@ -101,6 +121,23 @@ TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
                 << r.out;
         }
     }
+}
+
+// What the game refuses to load or draw, the checker refuses too, without crashing on it.
+TEST_F(SceneCheck, HostileNestingAndUnsafeSvgFailTheCheck) {
+    write("build.json", R"({"scenes": ["Deep"]})");
+    write("scenes/Deep.json", R"({"objects": [{"name": "a", "components": [{"type": "Button",
+        "onClick": [{"target": "a", "op": "Click", "arg": )" + std::string(300000, '[') +
+                                  std::string(300000, ']') + "}]}]}]}");
+    write("Sprite/bad.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><linearGradient id="g">)"
+          R"(<stop offset="101e300%" stop-color="#fff"/></linearGradient></defs>)"
+          R"~(<rect width="10" height="10" fill="url(#g)"/></svg>)~");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("scenes/Deep.json: not valid JSON (nested deeper than"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sprite/bad.svg"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("101e300"), std::string::npos) << r.out;
 }
 
 }  // namespace
