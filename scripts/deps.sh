@@ -5,8 +5,9 @@ packages=(
   g++ cmake ninja-build pkg-config
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libbox2d-dev
-  libcurl4-openssl-dev libfontconfig-dev fonts-dejavu-core
+  libcurl4-openssl-dev libfontconfig-dev fonts-dejavu-core openssl ca-certificates
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

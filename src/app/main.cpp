@@ -34,13 +34,10 @@ namespace {
 
 constexpr double kHeadlessStep = 1.0 / 60.0;
 
-// Game times at which a picture is wanted, in order.
+// Listed game times at which a picture is wanted, in order. The --screenshot-every times are
+// counted as the run goes: a long run must not hold them all.
 std::vector<double> shotTimes(const app::Options& o) {
     std::vector<double> t = o.screenshotAt;
-    if (o.screenshotEvery > 0) {
-        double end = o.seconds >= 0 ? o.seconds : 3600;
-        for (double x = 0; x <= end + 1e-9; x += o.screenshotEvery) t.push_back(x);
-    }
     std::sort(t.begin(), t.end());
     t.erase(std::unique(t.begin(), t.end(), [](double a, double b) { return std::fabs(a - b) < 1e-9; }), t.end());
     return t;
@@ -145,6 +142,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> shots = shotTimes(opt);
     size_t nextShot = 0;
+    long long everyCount = 0;
+    const double everyEnd = opt.seconds >= 0 ? opt.seconds : 3600;
+    auto nextEvery = [&] {
+        const double t = static_cast<double>(everyCount) * opt.screenshotEvery;
+        return opt.screenshotEvery > 0 && t <= everyEnd + 1e-9 ? t : HUGE_VAL;
+    };
     int exitCode = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -162,9 +165,17 @@ int main(int argc, char** argv) {
         if (opt.seconds >= 0 && upcoming > opt.seconds + eng::Time::epsilon) break;
         size_t shotEnd = nextShot;
         while (shotEnd < shots.size() && shots[shotEnd] <= upcoming + eng::Time::epsilon) ++shotEnd;
-        if (shotEnd > nextShot) renderer.requestFrame();
+        const bool everyDue = nextEvery() <= upcoming + eng::Time::epsilon;
+        if (shotEnd > nextShot || everyDue) renderer.requestFrame();
         eng::engine::step(dt);
-        for (; nextShot < shotEnd; ++nextShot) renderer.screenshot(shotName(opt.screenshotDir, shots[nextShot]));
+        for (; nextShot < shotEnd; ++nextShot)
+            if (!everyDue || std::fabs(shots[nextShot] - nextEvery()) >= 1e-9)
+                renderer.screenshot(shotName(opt.screenshotDir, shots[nextShot]));
+        // A step of at least a frame: a few pictures a frame at most, even at the window's 0.1 s.
+        while (nextEvery() <= upcoming + eng::Time::epsilon) {
+            renderer.screenshot(shotName(opt.screenshotDir, nextEvery()));
+            ++everyCount;
+        }
         if (player.failed()) {
             std::fprintf(stderr, "snackshack: script %s %s\n", opt.script.c_str(), player.error().c_str());
             exitCode = 3;

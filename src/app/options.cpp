@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -12,6 +13,10 @@ bool toDouble(const std::string& s, double& out) {
     out = std::strtod(s.c_str(), &end);
     return !s.empty() && end && *end == '\0' && out >= 0;
 }
+
+// One picture a frame at most: a smaller step only asks for copies of the same picture.
+constexpr double kFrame = 1.0 / 60.0;
+constexpr size_t kMaxListedShots = 10000;
 
 }  // namespace
 
@@ -95,6 +100,10 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error) {
                 error = "--screenshot-every needs a positive number of seconds";
                 return ParseResult::Error;
             }
+            if (o.screenshotEvery < kFrame - 1e-9) {
+                error = "--screenshot-every needs at least one frame (1/60 s)";
+                return ParseResult::Error;
+            }
             o.screenshotDir = argv[++i];
         } else if (a == "--screenshot-at") {
             if (!need(i, 2)) return ParseResult::Error;
@@ -103,8 +112,12 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error) {
             std::string item;
             while (std::getline(ss, item, ',')) {
                 double t = 0;
-                if (!toDouble(item, t)) {
+                if (!toDouble(item, t) || !std::isfinite(t)) {
                     error = "--screenshot-at needs times like 0.5,2,10";
+                    return ParseResult::Error;
+                }
+                if (o.screenshotAt.size() >= kMaxListedShots) {
+                    error = "--screenshot-at takes at most " + std::to_string(kMaxListedShots) + " times";
                     return ParseResult::Error;
                 }
                 o.screenshotAt.push_back(t);

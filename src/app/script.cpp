@@ -1,5 +1,6 @@
 #include "app/script.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <cctype>
 #include <sstream>
@@ -15,11 +16,12 @@
 namespace app {
 namespace {
 
+// "nan" and "inf" are numbers to strtod; a NaN time would never come and a NaN point is nowhere.
 bool number(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return end && *end == '\0';
+    return end && *end == '\0' && std::isfinite(out);
 }
 
 // "@potato_0+30,-5": the name and an offset at its end. The offset's x starts at the sign

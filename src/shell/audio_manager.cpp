@@ -32,6 +32,11 @@ void AudioManager::Awake() {
     }
 }
 
+// A sound played on every tap would flood the log; once per clip says it.
+void AudioManager::reportOnce(const std::string& line) {
+    if (reported_.insert(line).second) write(line);
+}
+
 void AudioManager::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
@@ -41,7 +46,10 @@ void AudioManager::PlayShortClip(const std::string& clipName) {
     if (stored != shortClipKey) shortClipKey = stored;
     if (shortClipKey == 0) return;
     auto it = soundDictionary_.find(clipName);
-    if (it == soundDictionary_.end()) return write("PlayShortClipError:not find clip:" + clipName);
+    if (it == soundDictionary_.end()) {
+        reportOnce("PlayShortClipError:not find clip:" + clipName);
+        return;
+    }
     audioSources_[0]->playOneShot(it->second);
 }
 
@@ -57,7 +65,7 @@ int AudioManager::PlayLongClip(const std::string& clipName, bool isloop) {
     if (longClipKey_ == 0) return -1;
     auto it = soundDictionary_.find(clipName);
     if (it == soundDictionary_.end()) {
-        write("PlayLongClipError:not find clip:" + clipName);
+        reportOnce("PlayLongClipError:not find clip:" + clipName);
         return -1;
     }
     const AudioClip* clip = it->second;
@@ -155,7 +163,10 @@ void AudioManager::PlayBGM(const std::string& clipName) {
     if (stored != bgm_) setBgmKey(stored);
     if (bgm_ == 0) return;
     auto it = soundDictionary_.find(clipName);
-    if (it == soundDictionary_.end()) return write("PlayBGMError:not find clip:" + clipName);
+    if (it == soundDictionary_.end()) {
+        reportOnce("PlayBGMError:not find clip:" + clipName);
+        return;
+    }
     AudioSource* music = audioSources_[0];
     music->setClip(it->second);
     music->setLoop(true);

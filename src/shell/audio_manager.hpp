@@ -2,6 +2,7 @@
 // The one place the game plays sound: music on slot 0, one-shots mixed on top of it, long clips
 // on pooled sources, with the sound and music switches in the settings store.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ private:
     int bgm_ = 1;
     std::map<std::string, const eng::audio::AudioClip*> soundDictionary_;
     std::map<int, eng::audio::AudioSource*> audioSources_;
+    std::set<std::string> reported_;  // lines already logged
+    void reportOnce(const std::string& line);
 };
 
 // Starts the scene's music in "Main".

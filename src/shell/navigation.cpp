@@ -96,7 +96,9 @@ void ShowBtns::Start() {
 }
 
 void ShowBtns::Update() {
-    if (input::keyDown(input::Key::Escape)) scenes::load("Main");
+    // In the menu the key is MainScript's alone (it tells the host); loading "Main" again there
+    // would restart the menu under a host that stays open.
+    if (input::keyDown(input::Key::Escape) && scenes::activeName() != "Main") scenes::load("Main");
 }
 
 void ShowBtns::OnBtnClick() { setShowHideBtns(!showHideBtns_); }

@@ -52,6 +52,11 @@ TEST(ScriptParse, BadLinesNameTheirLineNumber) {
         {"1 down x y", "expected X Y or @NAME"},
         {"1 key space", "the only key is escape"},
         {"1 down @a,2", "bad object name or offset"},
+        // A time that never comes would silently drop every later event.
+        {"nan down 1 2", "expected a time"},
+        {"inf down 1 2", "expected a time"},
+        {"1 down nan 2", "expected X Y or @NAME"},
+        {"1 move 1 -inf", "expected X Y or @NAME"},
     };
     for (auto& c : cases) {
         std::istringstream in(std::string("0 down 1 1\n") + c.line + "\n");
@@ -118,6 +123,35 @@ TEST(Options, ParsesTheCommandLineAndRefusesUnknownOptions) {
     EXPECT_EQ(parse(3, const_cast<char**>(badSize), o, err), ParseResult::Error);
     const char* help[] = {"snackshack", "--help"};
     EXPECT_EQ(parse(2, const_cast<char**>(help), o, err), ParseResult::Help);
+}
+
+// Each of these would ask for pictures without end or never be met.
+TEST(Options, RefusesScreenshotRequestsThatCannotBeMet) {
+    std::string many;
+    for (int i = 0; i < 10001; ++i) many += (i ? "," : "") + std::to_string(i);
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    } cases[] = {
+        {{"--screenshot-every", "1e-300", "/tmp/x"}, false},
+        {{"--screenshot-every", "0.01", "/tmp/x"}, false},
+        {{"--screenshot-every", "nan", "/tmp/x"}, false},
+        {{"--screenshot-every", "0.0166667", "/tmp/x"}, true},
+        {{"--screenshot-every", "2", "/tmp/x"}, true},
+        {{"--screenshot-at", "1,nan", "/tmp/x"}, false},
+        {{"--screenshot-at", "1,inf", "/tmp/x"}, false},
+        {{"--screenshot-at", many, "/tmp/x"}, false},
+        {{"--screenshot-at", many.substr(0, many.rfind(',')), "/tmp/x"}, true},
+    };
+    for (auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("snackshack")};
+        for (auto& a : c.args) argv.push_back(a.data());
+        Options o;
+        std::string err;
+        EXPECT_EQ(parse(static_cast<int>(argv.size()), argv.data(), o, err),
+                  c.ok ? ParseResult::Run : ParseResult::Error)
+            << c.args[0] << " " << c.args[1].substr(0, 20) << ": " << err;
+    }
 }
 
 }  // namespace

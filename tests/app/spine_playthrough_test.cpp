@@ -75,9 +75,18 @@ TEST_F(SpinePlaythrough, ABadScriptLineAndAMissingNameStopTheRun) {
     auto bad = runGame(args(2), "0.1 down 10 10\nnonsense\n");
     EXPECT_EQ(bad.exitCode, 3);
     EXPECT_NE(bad.err.find("line 2"), std::string::npos) << bad.err;
+    auto never = runGame(args(2), "0.1 down 10 10\nnan up 10 10\n1 down 20 20\n");
+    EXPECT_EQ(never.exitCode, 3);
+    EXPECT_NE(never.err.find("line 2"), std::string::npos) << never.err;
     auto missing = runGame(args(2), "0.5 down @nobody\n");
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_NE(missing.err.find("line 1: no active object \"nobody\""), std::string::npos) << missing.err;
+}
+
+TEST(GameCommandLine, AScreenshotStepBelowOneFrameIsAUsageError) {
+    auto r = runGame("--headless --seconds 1 --screenshot-every 1e-300 /tmp/snackshack-never");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("at least one frame"), std::string::npos) << r.err;
 }
 
 TEST(GameCommandLine, UnknownOptionsAreRefusedWithTheUsage) {

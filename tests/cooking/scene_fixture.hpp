@@ -99,6 +99,53 @@ inline bool inside(const eng::Rect& inner, const eng::Rect& outer, float slack =
            inner.y + inner.height <= outer.y + outer.height + slack;
 }
 
+// Whether `o` is `root` or lies under it.
+inline bool within(const eng::Object* o, const eng::Object* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+// Whether every picture of `item` draws above every other picture of the scene, the finger's
+// only drawing above it.
+inline bool drawnOnTop(const eng::Object& item, const eng::Object* finger) {
+    int lowestItem = 1 << 30, highestItem = -1, highestOther = -1, lowestFinger = 1 << 30;
+    const auto& list = eng::ui::drawList();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        const eng::Object* o = &list[i].graphic->object();
+        if (finger && within(o, finger)) {
+            lowestFinger = std::min(lowestFinger, i);
+        } else if (within(o, &item)) {
+            lowestItem = std::min(lowestItem, i);
+            highestItem = i;
+        } else {
+            highestOther = i;
+        }
+    }
+    return highestItem >= 0 && lowestItem > highestOther && lowestFinger > highestItem;
+}
+
+// After every frame: the guidance finger, whenever it shows, shows whole on the screen.
+class FingerOnScreen : public eng::System {
+  public:
+    void lateUpdate() override {
+        eng::Object* f = eng::world::findPath("Canvas/finger");
+        if (!f || !f->activeInHierarchy() || reported_) return;
+        eng::Rect r = screenRect(*f);
+        eng::Rect whole{0, 0, static_cast<float>(eng::screen::width()),
+                        static_cast<float>(eng::screen::height())};
+        if (!inside(r, whole, 0.5f)) {
+            reported_ = true;
+            ADD_FAILURE() << "the finger is cut off by the screen's edge at " << eng::Time::time()
+                          << " s: (" << r.x << ", " << r.y << ") " << r.width << " x " << r.height;
+        }
+    }
+    void reset() { reported_ = false; }
+
+  private:
+    bool reported_ = false;
+};
+
 // The sounds are synthesised into the build's generated folder, next to the executable.
 inline std::filesystem::path generatedDir() {
     return std::filesystem::path(SS_GAME_EXE).parent_path() / "generated";
@@ -200,8 +247,8 @@ class CookingSceneTest : public EngineTest {
     std::vector<Line> trace;
 
   private:
-    std::array<eng::System*, 4> systems() {
-        return {&pump_, &events_, &physicsSystem_, &audioSystem_};
+    std::array<eng::System*, 5> systems() {
+        return {&pump_, &events_, &physicsSystem_, &audioSystem_, &fingerOnScreen_};
     }
     Scene scene_;
     std::filesystem::path data_;
@@ -210,6 +257,7 @@ class CookingSceneTest : public EngineTest {
     eng::ui::EventSystem events_;
     eng::physics::PhysicsSystem physicsSystem_;
     eng::audio::AudioSystem audioSystem_;
+    FingerOnScreen fingerOnScreen_;
     int sink_ = 0;
 };
 

@@ -97,6 +97,21 @@ TEST_F(AudioManagerTest, UnknownAndUnplacedKeysLogTheirFixedLines) {
                                 "PauseBGMError:the clip is not playing"}));
 }
 
+// A sound played on every tap would write a line on every tap.
+TEST_F(AudioManagerTest, AMissingClipIsLoggedOncePerClipHoweverOftenItIsPlayed) {
+    AudioManager& m = manager();
+    log::Capture logs;
+    for (int i = 0; i < 5; ++i) {
+        m.PlayShortClip("nope");
+        m.PlayShortClip("gone");
+        m.PlayLongClip("nope", false);
+        m.PlayBGM("nope");
+    }
+    EXPECT_EQ(logs.lines(), (std::vector<std::string>{
+                                "PlayShortClipError:not find clip:nope", "PlayShortClipError:not find clip:gone",
+                                "PlayLongClipError:not find clip:nope", "PlayBGMError:not find clip:nope"}));
+}
+
 TEST_F(AudioManagerTest, SoundSwitchStopsLongClipsAndSilencesOneShots) {
     AudioManager& m = manager();
     m.PlayLongClip("frying", true);

@@ -117,8 +117,8 @@ TEST_F(ShippedLevels, ChangesGetSmallerAndFainterFromFirstToLast) {
     for (size_t k = 1; k < bands.size(); ++k) {
         EXPECT_LT(bands[k].pixels, bands[k - 1].pixels) << "levels from " << bands[k].from + 1;
         EXPECT_LT(bands[k].side, bands[k - 1].side) << "levels from " << bands[k].from + 1;
+        EXPECT_LT(bands[k].contrast, bands[k - 1].contrast) << "levels from " << bands[k].from + 1;
     }
-    EXPECT_LT(bands.back().contrast, bands.front().contrast);
     EXPECT_LT(bands.back().pixels, bands.front().pixels * 0.6);
 }
 

@@ -123,4 +123,55 @@ TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
     }
 }
 
+// What the game refuses to load or draw, the checker refuses too, without crashing on it.
+TEST_F(SceneCheck, HostileNestingAndUnsafeSvgFailTheCheck) {
+    write("build.json", R"({"scenes": ["Deep"]})");
+    write("scenes/Deep.json", R"({"objects": [{"name": "a", "components": [{"type": "Button",
+        "onClick": [{"target": "a", "op": "Click", "arg": )" + std::string(300000, '[') +
+                                  std::string(300000, ']') + "}]}]}]}");
+    write("Sprite/bad.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><linearGradient id="g">)"
+          R"(<stop offset="101e300%" stop-color="#fff"/></linearGradient></defs>)"
+          R"~(<rect width="10" height="10" fill="url(#g)"/></svg>)~");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("scenes/Deep.json: not valid JSON (nested deeper than"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sprite/bad.svg"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("101e300"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneCheck, ComposedSpritesAndTheLevelTableAreChecked) {
+    write("build.json", R"({"scenes": ["A"]})");
+    write("scenes/A.json", R"({"objects": [{"name": "a"}]})");
+    write("Sprite/star.svg", kGoodSvg);
+    write("Sprite/pic.sprite.json", R"({"size": [40, 40], "layers": [
+        {"sprite": "Sprite/star", "x": 20, "y": 20, "w": 40, "h": 40},
+        {"sprite": "Sprite/nothing", "x": 20, "y": 20, "w": 10, "h": 10}]})");
+    write("Sprite/inner.sprite.json", R"({"size": [40, 40], "layers": [
+        {"sprite": "Sprite/pic", "x": 20, "y": 20, "w": 40, "h": 40}]})");
+    write("Sprite/broken.sprites.json", R"({"pictures": {}})");
+    write("Sprite/diff/target/lvl201.sprites.json", R"({"sprites": {"p00_20-20": {"size": [40, 40], "layers": [
+        {"sprite": "Sprite/star", "x": 20, "y": 20, "w": 40, "h": 40}]}}})");
+    write("data.json", R"({"level": [{"lvl": "1", "filenames": ["lvl201/p00_20-20", "lvl201/gone_1-2",
+        "a_1-2", "b_1-2", "c_1-2", "d_1-2", "e_1-2", "f_1-2", 9]}]})");
+    auto r = runCheck(dir);
+    EXPECT_EQ(r.code, 1);
+    for (const char* expected : {
+             "Sprite/pic: layers[1]: missing sprite \"Sprite/nothing\"",
+             "Sprite/inner: layers[0]: \"Sprite/pic\" is composed itself",
+             "Sprite/broken.sprites.json: a sprite pack needs",
+             "data: 1 levels, the game needs 233",
+             "data: level[0]: file name 9 is not a string",
+             "data: level[0]: no picture Sprite/diff/target/full/lvl201",
+             "data: level[0]: no patch Sprite/diff/target/lvl201/gone_1-2",
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_EQ(r.out.find("no patch Sprite/diff/target/lvl201/p00_20-20"), std::string::npos)
+        << "a packed patch resolves\n" << r.out;
+}
+
 }  // namespace

@@ -150,7 +150,7 @@ const std::vector<Drawing>& drawings() {
         {"bird", 50, true, kGarden | kPicnic | kBeach | kFarm, 0},
         {"fish", 44, true, kBeach, 0},
         {"cloud", 56, true, kPicnic | kGarden | kBeach | kFarm, 0},
-        {"sun", 70, true, kBeach, 0},
+        {"sun", 70, true, kPlayroom, 0},  // a wall picture: the sky scenes have their own sun
     };
     return d;
 }
@@ -445,9 +445,11 @@ struct Builder {
         for (int k = 0; k < 5; ++k) {
             int c = cands[static_cast<size_t>(rng.below(static_cast<int>(cands.size())))];
             double dist = colourDistance(of, c);
-            double score = d < 0.5 ? dist : -dist;
+            // Drawings the picture already shows are poor swaps: the same crab five times.
+            double score = (d < 0.5 ? dist : -dist) - 150.0 * uses[static_cast<size_t>(c)];
             if (best < 0 || score > bestScore) best = c, bestScore = score;
         }
+        ++uses[static_cast<size_t>(best)];
         return best;
     }
 
@@ -595,27 +597,34 @@ Level generate(int index) {
         }
         std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first > y.first; });
         std::vector<Rect> taken;
-        for (auto& [score, at] : order) {
-            if (static_cast<int>(level.patches.size()) == kPatchesWanted) break;
-            for (int tries = 0; tries < 3; ++tries) {
-                const char* kind = b.chooseKind();
-                std::vector<Thing> changed;
-                Rect rect;
-                if (!b.change(at, kind, changed, rect)) continue;
-                bool free = rect.inside(kWidth, kHeight);
-                for (auto& t : taken) free = free && !Rect{t.x - 2, t.y - 2, t.w + 4, t.h + 4}.overlaps(rect);
-                if (!free) continue;
-                Patch p;
-                p.rect = rect;
-                p.kind = kind;
-                p.picture = crop(b.compose(changed), rect);
-                Difference diff = measure(fullPx, p.picture, rect);
-                if (diff.changedShare < kMinChangedShare) continue;
-                p.changedShare = diff.changedShare;
-                p.contrast = diff.contrast;
-                taken.push_back(rect);
-                level.patches.push_back(std::move(p));
-                break;
+        std::vector<bool> changedAlready(b.things.size(), false);
+        // Later levels first take the fainter changes (a cap on how strongly the changed pixels
+        // differ); a second pass without the cap fills up what is missing.
+        for (double cap : {0.6 - 0.3 * b.d, 2.0}) {
+            for (auto& [score, at] : order) {
+                if (static_cast<int>(level.patches.size()) == kPatchesWanted) break;
+                if (changedAlready[at]) continue;
+                for (int tries = 0; tries < 3; ++tries) {
+                    const char* kind = b.chooseKind();
+                    std::vector<Thing> changed;
+                    Rect rect;
+                    if (!b.change(at, kind, changed, rect)) continue;
+                    bool free = rect.inside(kWidth, kHeight);
+                    for (auto& t : taken) free = free && !Rect{t.x - 2, t.y - 2, t.w + 4, t.h + 4}.overlaps(rect);
+                    if (!free) continue;
+                    Patch p;
+                    p.rect = rect;
+                    p.kind = kind;
+                    p.picture = crop(b.compose(changed), rect);
+                    Difference diff = measure(fullPx, p.picture, rect);
+                    if (diff.changedShare < kMinChangedShare || diff.contrast > cap) continue;
+                    p.changedShare = diff.changedShare;
+                    p.contrast = diff.contrast;
+                    taken.push_back(rect);
+                    changedAlready[at] = true;
+                    level.patches.push_back(std::move(p));
+                    break;
+                }
             }
         }
         if (static_cast<int>(level.patches.size()) >= kPatchesMin || attempt >= 60) return level;

@@ -16,6 +16,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "diffgame/lvl_data.hpp"
+#include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
 #include "levels.hpp"
 
@@ -55,7 +56,8 @@ void checkBuns(const eng::Object& o, const std::string& file, std::vector<std::s
 int main(int argc, char** argv) {
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i) {
-        if ((!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--generated")) && i + 1 < argc)
+        if ((!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--generated")) &&
+            i + 1 < argc)
             roots.emplace_back(argv[++i]);
         else
             return usage();
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     const fs::path& assets = roots.front();
     std::set<std::string> sceneNames;
     int files = 0;
-    for (const auto& dir : {assets / "scenes", assets / "prefabs"}) {
+    for (const auto& dir : {assets / "scenes", assets / "prefabs", assets / "Ads"}) {
         if (!fs::exists(dir)) continue;
         std::vector<fs::path> found;
         for (auto& e : fs::recursive_directory_iterator(dir))
@@ -82,12 +84,13 @@ int main(int argc, char** argv) {
             std::ifstream in(p, std::ios::binary);
             std::stringstream ss;
             ss << in.rdbuf();
-            auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
-            if (doc.is_discarded()) {
-                problems.push_back(name + ": not valid JSON");
+            std::string error;
+            auto doc = eng::readJson(ss.str(), error);
+            if (!doc) {
+                problems.push_back(name + ": not valid JSON (" + error + ")");
                 continue;
             }
-            auto result = eng::buildFromJson(doc, name, false);
+            auto result = eng::buildFromJson(*doc, name, false);
             for (auto& e : result.errors) problems.push_back(e);
             for (auto& root : result.roots) checkBuns(*root, name, problems);
         }
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
 
     // The build's scene list names scenes that exist.
     if (auto build = eng::res::json("build")) {
-        if (!build->contains("scenes") || !(*build)["scenes"].is_array() || (*build)["scenes"].empty())
+        if (!build->contains("scenes") || !(*build)["scenes"].is_array() ||
+            (*build)["scenes"].empty())
             problems.push_back("build.json: expected {\"scenes\": [names]}");
         else
             for (auto& n : (*build)["scenes"])
@@ -110,15 +114,16 @@ int main(int argc, char** argv) {
 
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;
-    for (auto& root : roots) {
-        if (!fs::exists(root / "Sprite")) continue;
-        for (auto& e : fs::recursive_directory_iterator(root / "Sprite")) {
-            if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
-            ++sprites;
-            std::string why = eng::res::svgProblem(e.path());
-            if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
+    for (auto& root : roots)
+        for (const char* folder : {"Sprite", "Ads"}) {
+            if (!fs::exists(root / folder)) continue;
+            for (auto& e : fs::recursive_directory_iterator(root / folder)) {
+                if (!e.is_regular_file() || e.path().extension() != ".svg") continue;
+                ++sprites;
+                std::string why = eng::res::svgProblem(e.path());
+                if (!why.empty()) problems.push_back(relName(e.path(), root) + ": " + why);
+            }
         }
-    }
 
     // Composed sprites: every layer names a drawable file sprite.
     auto checkComposition = [&](const std::string& where, const eng::res::Composition& c) {

@@ -7,9 +7,11 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "engine/core/log.hpp"
+#include "engine/resources/json_read.hpp"
 #include "sfxgen/sequence.hpp"
 
 namespace eng::sfx {
@@ -789,11 +791,11 @@ std::optional<json> readJsonFile(const std::filesystem::path& path) {
         log::write("sfxgen: cannot open " + path.string());
         return std::nullopt;
     }
-    json j = json::parse(in, nullptr, false, true);
-    if (j.is_discarded()) {
-        log::write("sfxgen: " + path.string() + " is not valid JSON");
-        return std::nullopt;
-    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    auto j = eng::readJson(ss.str(), error, true);
+    if (!j) log::write("sfxgen: " + path.string() + " is not valid JSON (" + error + ")");
     return j;
 }
 

@@ -25,6 +25,8 @@ constexpr int kDone = -1;
 // Returns the gesture's duration.
 float moveFinger(eng::Ref<eng::Object>& finger, eng::tw::Tween& tween, eng::Vec3 from, eng::Vec3 to,
                  float speed = 20);
+// Where the finger goes so that, pointing at `p`, the whole hand shows on screen.
+eng::Vec3 keepFingerOnScreen(eng::Object& finger, eng::Vec3 p);
 // Repeats forever: a gesture between the positions read anew each pass, its duration, 2 s.
 eng::Routine playerTips(eng::Ref<eng::Object>& finger, eng::tw::Tween& tween, std::function<eng::Vec3()> origin,
                         std::function<eng::Vec3()> target, float speed = 20);
@@ -42,18 +44,29 @@ eng::Vec3 pointerWorld();
 void followPointer(eng::Object& o);
 bool held();
 
-// Whether the press under way picked a draggable item up. A press the item ignored (it was not
-// yet its turn) leaves that whole drag and its release ignored, even once the item is armed
-// meanwhile: otherwise it would move without its pickup (still in its container, drawn under
-// the target, the finger still guiding). The child lifts and presses again.
+// Draw orders of the nested canvases that keep a dragged item above the rest of its scene and
+// the guidance finger above that (every scene's finger carries a canvas at kFingerOrder).
+constexpr int kDraggedOrder = 90;
+constexpr int kFingerOrder = 100;
+
+// Whether the press under way picked a draggable item up, and the item's lift while it follows
+// the pointer. A press the item ignored (it was not yet its turn) leaves that whole drag and its
+// release ignored, even once the item is armed meanwhile: otherwise it would move without its
+// pickup (still in its container, drawn under the target, the finger still guiding). The child
+// lifts and presses again.
 class Grip {
 public:
     // In OnButtonDown, with whether this press picks the item up; returns it.
     bool down(bool picksUp) { return taken_ = picksUp; }
     // In OnButtonStay: only a drag whose press picked the item up moves it.
     bool taken() const { return taken_; }
-    // In OnButtonUp: ends the press; true when it had picked the item up.
+    // Moves the item to the pointer, drawn above everything but the finger until it settles.
+    void follow(eng::Object& item);
+    // The item landed where it goes: drawn in its own place again (the press goes on).
+    void settle();
+    // In OnButtonUp: ends the press and settles; true when the press had picked the item up.
     bool up() {
+        settle();
         bool was = taken_;
         taken_ = false;
         return was;
@@ -61,6 +74,10 @@ public:
 
 private:
     bool taken_ = false;
+    eng::Ref<eng::Object> lifted_;
+    // The item's own canvas before the lift, if it had one.
+    bool hadCanvas_ = false, wasEnabled_ = false, wasOverriding_ = false;
+    int oldOrder_ = 0;
 };
 
 // Sound cues through the audio manager (nothing when it is absent).

@@ -37,7 +37,7 @@ void CutKnife::DoAnimation() {
 }
 
 void CutKnife::OnButtonDown() {
-    if (isWait_ || !cooking::held()) return;
+    if (!grip_.down(!isWait_ && cooking::held())) return;
     ++point_count;
     transform().setLocalScale({1, 1, 1});
     seq.kill();
@@ -47,11 +47,13 @@ void CutKnife::OnButtonDown() {
 void CutKnife::OnButtonStay() {
     if (isWait_ || !cooking::held() || point_count <= 0) return;
     if (CutPotato* p = potato()) p->StopPlayerTip("PlayerTips");
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void CutKnife::OnButtonUp() {
-    if (isWait_ || cooking::held()) return;
+    if (cooking::held()) return;
+    grip_.up();
+    if (isWait_) return;
     point_count = 0;
     DoAnimation();
     transform().setPosition(oldPos);
@@ -66,7 +68,10 @@ void CutKnife::OnTriggerEnter(Object& other) {
 }
 
 void CutKnife::CutAnimation() {
+    grip_.settle();
     CutPotato* p = potato();
+    // The chop is under way: no guidance until the next line shows.
+    if (p) p->StopPlayerTip("PlayerTips");
     if (p)
         if (Object* piece = p->GetNowKnifeParent()) object().setParent(piece);
     transform().setLocalPosition({50, 0, 0});

@@ -36,6 +36,7 @@ class CutKnife : public eng::Component {
   private:
     CutPotato* potato() const;
     bool isWait_ = true;
+    cooking::Grip grip_;
 };
 
 }  // namespace game::fries

@@ -216,7 +216,7 @@ void CutPotato::OnButtonDown() {
 
 void CutPotato::OnButtonStay() {
     if (!grip_.taken() || state_ != inBasket || !cooking::held()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void CutPotato::OnButtonUp() {
@@ -230,6 +230,7 @@ void CutPotato::OnButtonUp() {
 
 void CutPotato::OnTriggerEnter(Object& other) {
     if (state_ != inBasket || other.name != "in_board_pos") return;
+    grip_.settle();
     transform().setPosition(cooking::worldOf(borad));
     setState(inBoard);
 }

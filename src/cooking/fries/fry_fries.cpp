@@ -107,7 +107,7 @@ void FryFries::OnButtonDown() {
 
 void FryFries::OnButtonStay() {
     if (!grip_.taken() || state_ != inBasket || !held()) return;
-    followPointer(object());
+    grip_.follow(object());
 }
 
 void FryFries::OnButtonUp() {
@@ -120,6 +120,7 @@ void FryFries::OnButtonUp() {
 
 void FryFries::OnTriggerEnter(Object& other) {
     if (state_ == inBasket && other.name == "machine") {
+        grip_.settle();
         transform().setPosition(other.transform().position() + Vec3{-10, 7, 0});
         setState(inOil);
     } else if (state_ == fried && other.name == "spoonful") {

@@ -62,7 +62,7 @@ void FryFriesSpoonful::OnButtonDown() {
 
 void FryFriesSpoonful::OnButtonStay() {
     if (!grip_.taken() || !(state_ == inBasket || (state_ == colleted && held()))) return;
-    followPointer(object());
+    grip_.follow(object());
 }
 
 void FryFriesSpoonful::OnButtonUp() {
@@ -84,6 +84,7 @@ void FryFriesSpoonful::OnTriggerEnter(Object& other) {
         auto* f = other.getComponent<FryFries>();
         if (f && f->state() == FryFries::fried) setState(colleted);
     } else if (state_ == colleted && other.name == "plate") {
+        grip_.settle();
         setState(done);
     }
 }

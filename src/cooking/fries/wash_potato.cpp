@@ -132,14 +132,16 @@ void WashPotato::OnButtonUp() {
 
 void WashPotato::OnTriggerEnter(Object& other) {
     if (state_ == outWater && other.name == "water") {
+        grip_.settle();
         cooking::longClip("wash", true);
         setState(inWater);
     } else if (state_ == clean && other.name == "plate") {
+        grip_.settle();
         setState(done);
     }
 }
 
-void WashPotato::follow() { cooking::followPointer(object()); }
+void WashPotato::follow() { grip_.follow(object()); }
 
 void WashPotato::scrub() {
     Vec2 screen = input::mousePosition();

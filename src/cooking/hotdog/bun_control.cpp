@@ -114,8 +114,7 @@ void BunControl::OnTriggerEnter(Object& other) {
 // ------------------------------------------------------------------------------ the dragging
 
 void BunControl::OnButtonDown() {
-    if (state_ != in_shelf) return;
-    pressed_ = true;
+    if (!grip_.down(state_ == in_shelf)) return;
     cooking::sfx("button_down");
     tween.kill();
     stopRoutine("PlayerTips");
@@ -124,13 +123,13 @@ void BunControl::OnButtonDown() {
 }
 
 void BunControl::OnButtonStay() {
-    if (state_ != in_shelf || !pressed_) return;
+    if (state_ != in_shelf || !grip_.taken()) return;
     cooking::followPointer(object());
 }
 
 void BunControl::OnButtonUp() {
-    if (state_ != in_shelf || !pressed_) return;
-    pressed_ = false;
+    bool took = grip_.up();
+    if (state_ != in_shelf || !took) return;
     transform().setPosition(oldPos);
     stopRoutine("PlayerTips");
     startRoutine("PlayerTips", PlayerTips(rag));

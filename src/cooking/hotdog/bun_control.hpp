@@ -58,7 +58,7 @@ class BunControl : public eng::Component {
     eng::Image* lineAt(int i) const;
 
     int state_ = wait;
-    bool pressed_ = false;  // the press was taken: only then do drag and release act
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     eng::tw::Tween grow_, growShadow_;
     eng::tw::Tween flyPos_, flyScale_;
 };

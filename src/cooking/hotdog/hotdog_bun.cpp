@@ -105,8 +105,7 @@ void HotdogBun::fill() {
 // ------------------------------------------------------------------------------ the dragging
 
 void HotdogBun::OnButtonDown() {
-    if (state_ != outTable) return;
-    grabbed_ = true;
+    if (!grip_.down(state_ == outTable)) return;
     transform().setLocalScale({1, 1, 1});
     seq.setTimeScale(0);
     setActive(object().child(0), false);
@@ -120,13 +119,12 @@ void HotdogBun::OnButtonDown() {
 }
 
 void HotdogBun::OnButtonStay() {
-    if (state_ != outTable || !grabbed_) return;
+    if (!grip_.taken() || state_ != outTable) return;
     cooking::followPointer(object());
 }
 
 void HotdogBun::OnButtonUp() {
-    if (state_ != outTable || !grabbed_ || cooking::held()) return;
-    grabbed_ = false;
+    if (cooking::held() || !grip_.up() || state_ != outTable) return;
     seq.setTimeScale(1);
     seq.restart();
     home_.restore(object());

@@ -52,9 +52,7 @@ class HotdogBun : public eng::Component {
 
     int state_ = wait;
     DragHome home_;
-    // A press refused (not its turn yet) is ignored for the whole drag, even if the turn comes
-    // while the finger is still down.
-    bool grabbed_ = false;
+    cooking::Grip grip_;
 };
 
 }  // namespace game::hotdog

@@ -21,7 +21,6 @@ void HotdogClamp::OnDestroy() {
     seq.kill();
     fill_.kill();
     oilFade_.kill();
-    if (frying_) cooking::stopLongClip("frying");
 }
 
 void HotdogClamp::setState(int v) {
@@ -75,7 +74,7 @@ void HotdogClamp::startFrying() {
     transform().setLocalScale({1, 1, 1});
     cooking::setActive(object().child(0), true);
     cooking::sfx("button_up");
-    pressed_ = false;
+    grip_.up();  // a child still holding on no longer drags them
     // The tongs are put away: their picture no longer takes touches.
     if (object().childCount() > 0) {
         Object* pic = object().child(object().childCount() - 1);
@@ -90,7 +89,6 @@ void HotdogClamp::startFrying() {
             fill_ = tweens::sliderValue(*bar, 1, 10.0f).onComplete([self] {
                 HotdogClamp* me = self.get();
                 if (!me) return;
-                me->frying_ = false;
                 cooking::stopLongClip("frying");
                 cooking::setActive(me->slider.get(), false);
                 if (HotdogStep* st = me->steps.get()) st->setCount(st->count() + 1);
@@ -104,7 +102,6 @@ void HotdogClamp::startFrying() {
                 if (auto* img = cooked->getComponent<Image>()) tweens::color(*img, {1, 1, 1, 1}, 10.0f);
             if (HotdogSausage* s = sausageOf(sausage)) s->DoInOilAnimation();
         }
-    frying_ = true;
     cooking::longClip("frying", true);
     if (Object* o = oil.get())
         if (auto* img = o->getComponent<Image>()) oilFade_ = tweens::color(*img, {1, 1, 1, 0}, 10.0f);
@@ -113,8 +110,7 @@ void HotdogClamp::startFrying() {
 // ------------------------------------------------------------------------------ the dragging
 
 void HotdogClamp::OnButtonDown() {
-    if (state_ != shouldDo) return;
-    pressed_ = true;
+    if (!grip_.down(state_ == shouldDo)) return;
     transform().setLocalScale({1, 1, 1});
     seq.setTimeScale(0);
     cooking::setActive(object().child(0), false);
@@ -125,13 +121,14 @@ void HotdogClamp::OnButtonDown() {
 }
 
 void HotdogClamp::OnButtonStay() {
-    if (state_ != shouldDo || !pressed_) return;
+    if (state_ != shouldDo || !grip_.taken()) return;
     cooking::followPointer(object());
 }
 
 void HotdogClamp::OnButtonUp() {
-    if (state_ != shouldDo || cooking::held() || !pressed_) return;
-    pressed_ = false;
+    if (cooking::held()) return;
+    bool took = grip_.up();
+    if (state_ != shouldDo || !took) return;
     transform().setLocalScale({1, 1, 1});
     startAnimation();
     transform().setPosition(oldPos);

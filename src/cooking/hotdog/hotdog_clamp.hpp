@@ -54,8 +54,7 @@ class HotdogClamp : public eng::Component {
     int state_ = wait;
     bool isUsing_ = false;
     int count_ = 0;
-    bool frying_ = false;   // the frying loop sounds
-    bool pressed_ = false;  // the press was taken: only then do drag and release act
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     eng::tw::Tween fill_, oilFade_;
 };
 

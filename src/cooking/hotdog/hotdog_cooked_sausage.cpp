@@ -22,8 +22,7 @@ void HotdogCookedSausage::setIsWait(bool v) {
 }
 
 void HotdogCookedSausage::OnButtonDown() {
-    if (isWait_) return;
-    grabbed_ = true;
+    if (!grip_.down(!isWait_)) return;
     transform().setLocalScale({1, 1, 1});
     seq.setTimeScale(0);
     setActive(object().child(0), false);
@@ -33,13 +32,12 @@ void HotdogCookedSausage::OnButtonDown() {
 }
 
 void HotdogCookedSausage::OnButtonStay() {
-    if (isWait_ || !grabbed_) return;
+    if (!grip_.taken() || isWait_) return;
     cooking::followPointer(object());
 }
 
 void HotdogCookedSausage::OnButtonUp() {
-    if (isWait_ || !grabbed_ || cooking::held()) return;
-    grabbed_ = false;
+    if (cooking::held() || !grip_.up() || isWait_) return;
     seq.setTimeScale(1);
     seq.restart();
     home_.restore(object());

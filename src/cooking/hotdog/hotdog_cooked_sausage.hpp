@@ -26,9 +26,7 @@ class HotdogCookedSausage : public eng::Component {
   private:
     bool isWait_ = true;
     DragHome home_;
-    // A press refused (not its turn yet) is ignored for the whole drag, even if the turn comes
-    // while the finger is still down.
-    bool grabbed_ = false;
+    cooking::Grip grip_;
 };
 
 }  // namespace game::hotdog

@@ -57,7 +57,7 @@ Routine HotdogStep::FingerStay(Vec3 pos) {
         for (int blink = 0; blink < 2; ++blink) {
             Object* f = finger.get();
             if (!f) co_return;
-            f->transform().setPosition(pos);
+            f->transform().setPosition(cooking::keepFingerOnScreen(*f, pos));
             f->setActive(true);
             tweens::scale(*f, {0.6f, 0.6f, 1}, 0.4f);
             co_await wait(0.4);

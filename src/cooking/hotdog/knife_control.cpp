@@ -13,11 +13,7 @@ void KnifeControl::Start() {
     shadow = object().child(0);
 }
 
-void KnifeControl::OnDestroy() {
-    seq.kill();
-    // The cutting loop belongs to this scene: leaving mid-cut must not leave it sounding.
-    if (cutting_) cooking::stopLongClip("bun_cutting");
-}
+void KnifeControl::OnDestroy() { seq.kill(); }
 
 void KnifeControl::setState(int v) {
     state_ = v;
@@ -28,7 +24,7 @@ void KnifeControl::setLineCount(int v) {
     line_count_ = v;
     if (v != 0) return;
     setState(wait);
-    pressed_ = false;
+    grip_.up();  // a child still holding on no longer drags it
     transform().setPosition(oldPos);
     seq.kill();
     transform().setLocalScale({1, 1, 1});
@@ -38,8 +34,7 @@ void KnifeControl::setLineCount(int v) {
 }
 
 void KnifeControl::OnButtonDown() {
-    if (state_ != shouldDo || !cooking::held()) return;
-    pressed_ = true;
+    if (!grip_.down(state_ == shouldDo && cooking::held())) return;
     oldScale = transform().localScale();
     transform().setLocalScale({1, 1, 1});
     seq.setTimeScale(0);
@@ -48,13 +43,15 @@ void KnifeControl::OnButtonDown() {
 }
 
 void KnifeControl::OnButtonStay() {
-    if (state_ != shouldDo || !cooking::held() || !pressed_) return;
+    if (state_ != shouldDo || !cooking::held() || !grip_.taken()) return;
     cooking::followPointer(object());
 }
 
 void KnifeControl::OnButtonUp() {
-    if (state_ != shouldDo || cooking::held() || !pressed_) return;
-    pressed_ = false;
+    if (cooking::held()) return;
+    // A release without a taken press would restore a scale never saved (zero).
+    bool took = grip_.up();
+    if (state_ != shouldDo || !took) return;
     transform().setPosition(oldPos);
     seq.setTimeScale(1);
     transform().setLocalScale(oldScale);
@@ -72,7 +69,6 @@ void KnifeControl::OnTriggerEnter(Object& other) {
         Object::destroy(&other);
     } else if (other.name == "black_line") {
         setSortingOrder(1);
-        cutting_ = true;
         cooking::longClip("bun_cutting", true);
     }
 }
@@ -80,7 +76,6 @@ void KnifeControl::OnTriggerEnter(Object& other) {
 void KnifeControl::OnTriggerExit(Object& other) {
     if (other.name != "black_line") return;
     setSortingOrder(4);
-    cutting_ = false;
     cooking::stopLongClip("bun_cutting");
 }
 

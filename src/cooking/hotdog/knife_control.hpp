@@ -37,8 +37,7 @@ class KnifeControl : public eng::Component {
 
     int state_ = wait;
     int line_count_ = 15;
-    bool cutting_ = false;  // the cutting loop sounds
-    bool pressed_ = false;  // the press was taken: only then do drag and release act
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
 };
 
 }  // namespace game::hotdog

@@ -17,7 +17,6 @@ void OilBottle::OnDestroy() {
     grow_.kill();
     turnBack_.kill();
     flyHome_.kill();
-    if (pouring_) cooking::stopLongClip("oil_pouring");
 }
 
 void OilBottle::setLockKey(bool v) {
@@ -42,8 +41,7 @@ void OilBottle::startAnimation() {
 }
 
 void OilBottle::OnButtonDown() {
-    if (!lockKey_) return;
-    pressed_ = true;
+    if (!grip_.down(lockKey_)) return;
     transform().setLocalScale({1, 1, 1});
     transform().setEulerAngles({0, 0, 0});
     seq.setTimeScale(0);
@@ -53,13 +51,13 @@ void OilBottle::OnButtonDown() {
 }
 
 void OilBottle::OnButtonStay() {
-    if (!lockKey_ || !pressed_) return;
+    if (!lockKey_ || !grip_.taken()) return;
     cooking::followPointer(object());
 }
 
 void OilBottle::OnButtonUp() {
-    if (!lockKey_ || !pressed_) return;
-    pressed_ = false;
+    bool took = grip_.up();
+    if (!lockKey_ || !took) return;
     // From its beginning: the hop starts again from the rest.
     if (Object* hop = object().child(1)) hop->transform().setLocalPosition({0, 0, 0});
     transform().setLocalScale({1, 1, 1});
@@ -76,7 +74,6 @@ void OilBottle::OnButtonUp() {
 void OilBottle::OnTriggerEnter(Object& other) {
     if (other.name != "pan" || !lockKey_) return;
     setLockKey(false);
-    pressed_ = false;
     if (HotdogStep* s = steps.get()) s->StopPlayerTip("PlayerTips");
     pour();
 }
@@ -95,7 +92,6 @@ void OilBottle::pour() {
                         [self] {
                             OilBottle* me = self.get();
                             if (!me) return;
-                            me->pouring_ = true;
                             cooking::longClip("oil_pouring", true);
                             if (Object* p = me->oilParticle.get()) {
                                 p->setActive(true);
@@ -111,7 +107,6 @@ void OilBottle::pour() {
                         [self] {
                             OilBottle* me = self.get();
                             if (!me) return;
-                            me->pouring_ = false;
                             cooking::stopLongClip("oil_pouring");
                             me->turnBack_ = tweens::rotate(me->object(), {0, 0, 0}, 0.5f);
                             me->flyHome_ = tweens::move(me->object(), me->oldPos, 0.5f);

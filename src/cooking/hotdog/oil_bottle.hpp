@@ -34,8 +34,7 @@ class OilBottle : public eng::Component {
     void pour();
 
     bool lockKey_ = false;
-    bool pouring_ = false;  // the pouring loop sounds
-    bool pressed_ = false;  // the press was taken: only then do drag and release act
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     eng::tw::Sequence pour_;
     eng::tw::Tween grow_, turnBack_, flyHome_;
 };

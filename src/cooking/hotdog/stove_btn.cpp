@@ -5,6 +5,7 @@
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/ui/ui.hpp"
+#include "shell/audio_manager.hpp"
 
 namespace game::hotdog {
 
@@ -14,11 +15,7 @@ void StoveBtn::Start() {
     if (auto* img = object().getComponent<Image>()) offImg = img->sprite;
 }
 
-void StoveBtn::OnDestroy() {
-    seq.kill();
-    // The stove's hum belongs to this scene.
-    if (on_) cooking::stopLongClip("stove");
-}
+void StoveBtn::OnDestroy() { seq.kill(); }
 
 void StoveBtn::setLockKey(bool v) {
     lockKey_ = v;
@@ -45,12 +42,11 @@ void StoveBtn::ChangImage() {
         img->setSprite(onImg);
         cooking::setActive(flame.get(), true);
         cooking::sfx("tong");
-        on_ = true;
         cooking::longClip("stove", true);
     } else {
         cooking::sfx("tong");
-        on_ = false;
-        cooking::stopLongClip("frying");
+        // The frying has usually run out by now.
+        if (AudioManager::instance) AudioManager::instance->StopLongClipIfHeld("frying");
         cooking::stopLongClip("stove");
         if (img) img->setSprite(offImg);
         cooking::setActive(flame.get(), false);

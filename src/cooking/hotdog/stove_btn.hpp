@@ -27,7 +27,6 @@ class StoveBtn : public eng::Component {
 
   private:
     bool lockKey_ = false;
-    bool on_ = false;  // the stove's loop sounds
 };
 
 }  // namespace game::hotdog

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cooking/wings/step_control.hpp"
+#include "engine/audio/device.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/ui/ui.hpp"
@@ -19,6 +20,10 @@ void showSprite(Object* o, const Sprite& sprite) {
         img->setSprite(sprite);
         img->setNativeSize();
     }
+}
+
+void stopOnLeave(const std::string& clip) {
+    if (audio::current()) stopLongClip(clip);
 }
 
 StepControl* Egg::controller() const {

@@ -1,6 +1,8 @@
 #pragma once
 // One of the three eggs of the batter scene: on its turn it wiggles and can be dragged; over the
 // bowl it cracks open frame by frame and becomes its yolk in the bowl.
+#include <string>
+
 #include "cooking/common/cooking.hpp"
 #include "engine/core/math.hpp"
 #include "engine/tween/tween.hpp"
@@ -38,6 +40,9 @@ class Egg : public eng::Component {
     StepControl* controller() const;
     int state_ = wait;
 };
+
+// Stops a long clip when a scene is left, not once the game has closed its sound device.
+void stopOnLeave(const std::string& clip);
 
 // Shows a sprite on an object's image at the sprite's own size.
 void showSprite(eng::Object* o, const eng::Sprite& sprite);

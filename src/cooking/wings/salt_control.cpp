@@ -105,10 +105,11 @@ void SaltControl::Update() {
 void SaltControl::OnButtonUp() {
     if (state_ != shouldDo || held()) return;
     followMouse = false;
-    // The hop is relative: a hop frozen half-way would leave the top lifted for good.
-    if (Object* top = object().child(1)) top->transform().setLocalPosition({0, 0, 0});
     seq.setTimeScale(1);
     seq.restart();
+    // The hop is relative: a hop frozen half-way (and rewound by the restart) would leave the
+    // top off its place for good.
+    if (Object* top = object().child(1)) top->transform().setLocalPosition({0, 0, 0});
     transform().setLocalPosition(oldPos);
     setActive(object().child(0), true);
     sfx("button_up");

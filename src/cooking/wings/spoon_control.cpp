@@ -38,7 +38,7 @@ void SpoonControl::Awake() {
 
 // Leaving the scene mid-stir must not leave the stirring sound looping.
 void SpoonControl::OnDestroy() {
-    if (state_ == inbowl) stopLongClip("spoon_mix");
+    if (state_ == inbowl) stopOnLeave("spoon_mix");
 }
 
 void SpoonControl::setState(int v) {
@@ -128,7 +128,11 @@ void SpoonControl::stir() {
         if (auto* bar = s->getComponent<Slider>()) bar->setValue(1 - allDistance / kFullStir);
     // One long movement may carry the index past the last frame: that finishes too.
     int n = std::min(static_cast<int>((100 - allDistance) * 0.0625f), kLastFrame);
-    showSprite(eggInBowl.get(), Sprite::load("Sprite/eggsInBowl_" + std::to_string(n)));
+    if (!framesLoaded_) {
+        for (int i = 0; i <= kLastFrame; ++i) frames_[static_cast<size_t>(i)] = Sprite::load("Sprite/eggsInBowl_" + std::to_string(i));
+        framesLoaded_ = true;
+    }
+    showSprite(eggInBowl.get(), frames_[static_cast<size_t>(std::max(n, 0))]);
     if (n == kLastFrame) {
         setState(isdone);
         stopLongClip("spoon_mix");

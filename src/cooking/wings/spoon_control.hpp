@@ -1,6 +1,8 @@
 #pragma once
 // The spoon of the batter scene: on its turn it wiggles; dropped into the bowl it stays there,
 // and moving it with the button held stirs the batter, which thickens frame by frame.
+#include <array>
+
 #include "cooking/common/cooking.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/sprite.hpp"
@@ -51,6 +53,9 @@ class SpoonControl : public eng::Component {
     StepControl* controller() const;
     void stir();
     int state_ = wait;
+    // The batter's frames, loaded once: stirring swaps them every physics step.
+    std::array<eng::Sprite, kLastFrame + 1> frames_;
+    bool framesLoaded_ = false;
 };
 
 }  // namespace game::wings

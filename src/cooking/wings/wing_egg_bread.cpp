@@ -1,5 +1,6 @@
 #include "cooking/wings/wing_egg_bread.hpp"
 
+#include "cooking/wings/egg.hpp"
 #include "cooking/wings/step_wing_egg_bread.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
@@ -118,7 +119,7 @@ void WingEggBread::OnButtonUp() {
 
 // Leaving the scene mid-rub must not leave the sound looping.
 void WingEggBread::OnDestroy() {
-    if (mixing_) stopLongClip("spoon_mix");
+    if (mixing_) stopOnLeave("spoon_mix");
 }
 
 void WingEggBread::OnTriggerEnter(Object& other) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/audio/device.hpp"
@@ -81,7 +83,8 @@ class MixerDevice final : public Device {
         gChannelEnded[ch].store(false);
         Mix_Volume(ch, volumeOf(v));
         if (Mix_PlayChannel(ch, v.clip->chunk(), v.loop ? -1 : 0) < 0) {
-            log::write("audio: cannot play \"" + v.clip->key() + "\": " + Mix_GetError());
+            if (cannotPlay_.insert(v.clip->key()).second)
+                log::write("audio: cannot play \"" + v.clip->key() + "\": " + Mix_GetError());
             return false;
         }
         used_[ch] = true;
@@ -157,6 +160,7 @@ class MixerDevice final : public Device {
     int channels_ = 0;
     double bytesPerSecond_ = 0;
     bool warnedFull_ = false;
+    std::set<std::string> cannotPlay_;  // logged once each
 };
 
 }  // namespace

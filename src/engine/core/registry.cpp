@@ -1,7 +1,10 @@
 #include "engine/core/registry.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "engine/core/log.hpp"
 
@@ -113,12 +116,46 @@ const TypeInfo& typeInfoFor(std::type_index type, const char* fallbackName,
 // ----------------------------------------------------------------------------------- codecs
 
 namespace detail {
+// Finite as a float: 1e300 would become infinity and poison every sum and conversion after it.
+bool floatOf(const json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool intOf(const json& j, int& out) {
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+        out = static_cast<int>(u);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto i = j.get<int64_t>();
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return false;
+        out = static_cast<int>(i);
+        return true;
+    }
+    if (!j.is_number_float()) return false;
+    const double d = j.get<double>();
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) ||
+        d != std::floor(d))
+        return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
 bool readNumber(const json& j, float& out, LoadContext& ctx) {
     if (!j.is_number()) {
         ctx.error("expected a number");
         return false;
     }
-    out = j.get<float>();
+    if (!floatOf(j, out)) {
+        ctx.error("number out of range");
+        return false;
+    }
     return true;
 }
 
@@ -135,7 +172,14 @@ bool readFloats(const json& j, float* out, int n, int minN, LoadContext& ctx) {
             return false;
         }
     }
-    for (size_t i = 0; i < j.size(); ++i) out[i] = j[i].get<float>();
+    float v[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!floatOf(j[i], v[i])) {
+            ctx.error("number out of range");
+            return false;
+        }
+    }
+    std::copy(v, v + j.size(), out);
     return true;
 }
 }  // namespace detail
@@ -179,14 +223,18 @@ bool valueFromJson(const json& j, ArgKind kind, Value& out, LoadContext& ctx) {
             if (!j.is_null()) ctx.error("operation takes no argument");
             out = std::monostate{};
             return j.is_null();
-        case ArgKind::Int:
-            if (!j.is_number_integer()) break;
-            out = j.get<int>();
+        case ArgKind::Int: {
+            int i = 0;
+            if (!j.is_number_integer() || !detail::intOf(j, i)) break;
+            out = i;
             return true;
-        case ArgKind::Float:
-            if (!j.is_number()) break;
-            out = j.get<float>();
+        }
+        case ArgKind::Float: {
+            float f = 0;
+            if (!detail::floatOf(j, f)) break;
+            out = f;
             return true;
+        }
         case ArgKind::String:
             if (!j.is_string()) break;
             out = j.get<std::string>();
@@ -289,7 +337,11 @@ T argOr(const Value& v, T def) {
 }  // namespace
 
 int ArgOf<int>::get(const Value& v) {
-    if (auto* f = std::get_if<float>(&v)) return static_cast<int>(*f);
+    if (auto* f = std::get_if<float>(&v)) {
+        // Out of range or not a number: converting would be undefined.
+        if (!(*f > -2147483648.0f && *f < 2147483648.0f)) return 0;
+        return static_cast<int>(*f);
+    }
     return argOr<int>(v, 0);
 }
 float ArgOf<float>::get(const Value& v) {

@@ -104,6 +104,8 @@ struct Codec;
 namespace detail {
 bool readNumber(const json& j, float& out, LoadContext& ctx);
 bool readFloats(const json& j, float* out, int n, int minN, LoadContext& ctx);
+// A whole number that fits an int (1e20 does not: converting it would be undefined).
+bool intOf(const json& j, int& out);
 }  // namespace detail
 
 template <>
@@ -116,9 +118,7 @@ struct Codec<bool> {
 template <>
 struct Codec<int> {
     static void read(const json& j, int& v, LoadContext& ctx) {
-        if (j.is_number_integer()) v = j.get<int>();
-        else if (j.is_number_float() && j.get<double>() == static_cast<int>(j.get<double>())) v = static_cast<int>(j.get<double>());
-        else ctx.error("expected an integer");
+        if (!detail::intOf(j, v)) ctx.error("expected an integer that fits in 32 bits");
     }
 };
 template <>

@@ -8,6 +8,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/core/world.hpp"
+#include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
 
 namespace eng::scenes {
@@ -86,11 +87,12 @@ std::shared_ptr<AsyncLoad> loadAsync(const std::string& name) {
     auto file = res::find(resourceName(name), {".json"});
     op->file_ = file->string();
     std::string path = op->file_;
-    op->doc_ = std::async(std::launch::async, [path]() -> nlohmann::json {
+    op->doc_ = std::async(std::launch::async, [path, error = op->error_]() -> nlohmann::json {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        return nlohmann::json::parse(ss.str(), nullptr, false);
+        auto doc = readJson(ss.str(), *error);
+        return doc ? std::move(*doc) : nlohmann::json(nlohmann::json::value_t::discarded);
     });
     st().async = op;
     return op;
@@ -117,7 +119,8 @@ void activatePending() {
         if (op->read_ && op->allowSceneActivation) {
             s.async.reset();
             if (op->parsed_.is_discarded()) {
-                log::write("scene " + op->name_ + ": " + op->file_ + " is not valid JSON");
+                log::write("scene " + op->name_ + ": " + op->file_ + " is not valid JSON (" +
+                           *op->error_ + ")");
                 op->done_ = true;
                 return;
             }
@@ -136,12 +139,13 @@ bool activateNow(const std::string& name) {
     std::ifstream in(*file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded()) {
-        log::write("scene " + name + ": " + file->string() + " is not valid JSON");
+    std::string error;
+    auto doc = readJson(ss.str(), error);
+    if (!doc) {
+        log::write("scene " + name + ": " + file->string() + " is not valid JSON (" + error + ")");
         return false;
     }
-    activate(name, doc);
+    activate(name, *doc);
     return true;
 }
 

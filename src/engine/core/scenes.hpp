@@ -36,6 +36,7 @@ private:
     std::string name_;
     std::string file_;
     std::future<nlohmann::json> doc_;
+    std::shared_ptr<std::string> error_ = std::make_shared<std::string>();  // written by the reader
     bool read_ = false;
     bool done_ = false;
     nlohmann::json parsed_;

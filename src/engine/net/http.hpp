@@ -20,6 +20,7 @@ struct GetOptions {
     double totalTimeout = 10;    // seconds, the whole transfer
     size_t maxBody = 1 << 20;    // bytes
     int maxRedirects = 3;
+    std::string caFile;  // extra trusted certificates (PEM); empty: the system's
 };
 
 std::future<Response> get(std::string url, GetOptions options = {});

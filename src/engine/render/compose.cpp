@@ -128,14 +128,16 @@ void drawLayer(std::vector<std::uint8_t>& canvas, int cw, int ch, const LayerPic
     int y1 = std::min(ch, static_cast<int>(std::ceil(cy + ey)));
     double ku = pic.w / bw, kv = pic.h / bh;
     double left = cx - hx, top = cy - hy;
-    if (l.turn == 0 && !l.flip && pic.w == bw && pic.h == bh && left == std::floor(left) &&
+    if (l.turn == 0 && pic.w == bw && pic.h == bh && left == std::floor(left) &&
         top == std::floor(top)) {
         // Pixel for pixel (backgrounds, most objects): no filtering, and much faster.
         int ox = static_cast<int>(left), oy = static_cast<int>(top);
+        int step = l.flip ? -4 : 4;
         for (int py = y0; py < y1; ++py) {
-            const std::uint8_t* src = &pic.px[(static_cast<size_t>(py - oy) * pic.w + (x0 - ox)) * 4];
+            int sx = l.flip ? pic.w - 1 - (x0 - ox) : x0 - ox;
+            const std::uint8_t* src = &pic.px[(static_cast<size_t>(py - oy) * pic.w + sx) * 4];
             std::uint8_t* dst = &canvas[(static_cast<size_t>(py) * cw + x0) * 4];
-            for (int px = x0; px < x1; ++px, src += 4, dst += 4) {
+            for (int px = x0; px < x1; ++px, src += step, dst += 4) {
                 unsigned a = src[3];
                 if (a == 0) continue;
                 if (a == 255) {

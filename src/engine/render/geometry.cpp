@@ -60,13 +60,16 @@ void sliced(const ImageShape& s, Rect r, std::vector<LocalQuad>& out) {
 }
 
 void tiled(const ImageShape& s, Rect r, std::vector<LocalQuad>& out, size_t maxQuads) {
-    size_t nx = static_cast<size_t>(std::ceil(r.width / s.nativeW - 1e-4f));
-    size_t ny = static_cast<size_t>(std::ceil(r.height / s.nativeH - 1e-4f));
-    if (nx * ny > maxQuads) {
+    const float fx = std::ceil(r.width / s.nativeW - 1e-4f);
+    const float fy = std::ceil(r.height / s.nativeH - 1e-4f);
+    // Compared as floats first: a huge rect's count does not fit an integer.
+    if (!(fx * fy <= static_cast<float>(maxQuads))) {
         // Far too many tiles: one stretched picture beats a frozen frame.
         push(out, r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1);
         return;
     }
+    const size_t nx = static_cast<size_t>(std::max(0.0f, fx));
+    const size_t ny = static_cast<size_t>(std::max(0.0f, fy));
     for (size_t j = 0; j < ny; ++j) {
         float y0 = r.y + static_cast<float>(j) * s.nativeH;
         float y1 = std::min(y0 + s.nativeH, r.y + r.height);

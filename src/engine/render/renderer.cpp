@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kBucketBase = 1.25f;
 constexpr int kMinBucket = -20;
-constexpr float kMaxTexturePx = 2048;
+constexpr float kMaxTexturePx = detail::kMaxPicturePx;
 constexpr size_t kLevelsPerSprite = 3;
 constexpr std::uint64_t kSweepEvery = 256;
 constexpr std::uint64_t kMaxAge = 600;  // passes a texture may go unused before it is freed
@@ -72,8 +72,9 @@ SDL_Color toSdl(const Color& c) {
 
 int bucketFor(float scale) {
     if (!(scale > 0)) return kMinBucket;
-    int k = static_cast<int>(std::ceil(std::log(scale) / std::log(kBucketBase) - 1e-4f));
-    return std::max(k, kMinBucket);
+    float k = std::ceil(std::log(scale) / std::log(kBucketBase) - 1e-4f);
+    // Far past the texture cap either way; kept in range for the conversion.
+    return static_cast<int>(std::clamp(k, static_cast<float>(kMinBucket), 1000.0f));
 }
 
 // Logs a bad enumeration value once per value.
@@ -209,7 +210,7 @@ struct Renderer::Impl {
         // lands in the wrong place): there, large quads go out as a grid of small ones.
         float span = std::max(maxX - minX, maxY - minY);
         if (tile && span > kSoftwareTile) {
-            int n = std::min(8, static_cast<int>(std::ceil(span / kSoftwareTile)));
+            int n = static_cast<int>(std::min(8.0f, std::ceil(span / kSoftwareTile)));
             auto lerp4 = [n](const Vec2 c[4], int i, int j) {
                 float a = static_cast<float>(i) / n, b = static_cast<float>(j) / n;
                 Vec2 bottom = c[0] * (1 - a) + c[1] * a, top = c[3] * (1 - a) + c[2] * a;
@@ -459,14 +460,16 @@ struct Renderer::Impl {
         if (sx <= 0 || sy <= 0) return;
         detail::TextKey key;
         key.text = t.text;
-        key.px =
-            std::clamp(static_cast<int>(std::lround(static_cast<float>(t.fontSize) * sy)), 0, 1000);
+        // Clamped before converting: scene data can ask for any size.
+        key.px = static_cast<int>(
+            std::lround(std::clamp(static_cast<float>(t.fontSize) * sy, 0.0f, 1000.0f)));
         key.bold = t.bold;
         key.align = t.alignment == "left" ? 0 : t.alignment == "right" ? 2 : 1;
-        key.wrap = r.width > 0 ? static_cast<int>(std::floor(r.width * sx)) : 0;
+        key.wrap = r.width > 0 ? static_cast<int>(std::floor(std::min(r.width * sx, 1.0e6f))) : 0;
         bool outlined = t.outlineColor.a > 0 && t.outlineWidth > 0;
         int outlinePx =
-            outlined ? std::max(1, static_cast<int>(std::lround(t.outlineWidth * sy))) : 0;
+            outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
+                     : 0;
         detail::TextTexture fill = texts.get(key, pass, stats->rasterised);
         if (!fill.texture) return;
         detail::TextTexture edge;

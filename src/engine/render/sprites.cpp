@@ -71,13 +71,19 @@ std::unordered_map<const res::SpriteInfo*, Mask>& masks() {
     return m;
 }
 
+// Pictures past the cap are sampled down: a mask follows the same cap as the textures.
 void fillMask(Mask& m, const std::uint8_t* rgba, int w, int h, int pitch) {
-    m.w = w;
-    m.h = h;
-    m.alpha.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = rgba + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < w; ++x) m.alpha[static_cast<size_t>(y) * w + x] = row[x * 4 + 3];
+    const double shrink = std::max(1.0, std::max(w, h) / static_cast<double>(detail::kMaxPicturePx));
+    m.w = std::max(1, static_cast<int>(std::ceil(w / shrink - 1e-9)));
+    m.h = std::max(1, static_cast<int>(std::ceil(h / shrink - 1e-9)));
+    m.alpha.resize(static_cast<size_t>(m.w) * static_cast<size_t>(m.h));
+    for (int y = 0; y < m.h; ++y) {
+        const int sy = std::min(h - 1, static_cast<int>((y + 0.5) * h / m.h));
+        const std::uint8_t* row = rgba + static_cast<ptrdiff_t>(sy) * pitch;
+        for (int x = 0; x < m.w; ++x) {
+            const int sx = std::min(w - 1, static_cast<int>((x + 0.5) * w / m.w));
+            m.alpha[static_cast<size_t>(y) * m.w + x] = row[sx * 4 + 3];
+        }
     }
 }
 
@@ -91,7 +97,9 @@ bool buildMask(const Sprite& sprite, Mask& m) {
     }
     if (info->file.empty()) return false;
     std::string text, error;
-    SDL_Surface* s = detail::rasterise(*info, text, 1.0f, error);
+    const float longSide = std::max(info->width, info->height);
+    const float scale = longSide > detail::kMaxPicturePx ? detail::kMaxPicturePx / longSide : 1.0f;
+    SDL_Surface* s = detail::rasterise(*info, text, scale, error);
     if (!s) {
         log::write("sprite " + info->name + ": no alpha mask for hit tests: " + error);
         return false;
@@ -159,6 +167,12 @@ float sampleAlpha(const Sprite& sprite, float u, float v) {
     int x = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(m.w))), 0, m.w - 1);
     int y = std::clamp(static_cast<int>(std::floor((1 - v) * static_cast<float>(m.h))), 0, m.h - 1);
     return static_cast<float>(m.alpha[static_cast<size_t>(y) * m.w + x]) / 255.0f;
+}
+
+void detail::alphaMaskSize(const Sprite& sprite, int& w, int& h) {
+    auto it = masks().find(sprite.info());
+    w = it == masks().end() ? 0 : it->second.w;
+    h = it == masks().end() ? 0 : it->second.h;
 }
 
 bool pixelsOf(const Sprite& sprite, float scale, std::vector<std::uint8_t>& rgba, int& w,

@@ -39,13 +39,20 @@ bool composePixels(const res::Composition& comp, float scale, std::vector<std::u
 // patches share most of them); this drops them.
 void clearLayerCache();
 
-// Hit tests of images with an alpha threshold read these masks (native size, alpha only).
+// Hit tests of images with an alpha threshold read these masks (native size up to the picture
+// cap, alpha only).
 void installAlphaSampler();
 // Alpha at (u, v) in 0..1 with v up; 1 when the sprite cannot be read.
 float sampleAlpha(const Sprite& sprite, float u, float v);
 void clearAlphaMasks();
 
 namespace detail {
+
+// The long side of the largest picture made of a sprite (textures and hit-test masks).
+constexpr float kMaxPicturePx = 2048;
+
+// The size of the hit-test mask made for a sprite so far (0 × 0 before the first hit test).
+void alphaMaskSize(const Sprite& sprite, int& w, int& h);
 
 // Rasterises a sprite's file at `scale` pixels per canvas unit into an RGBA32 surface (SVG at
 // that size; PNG at its own size, whatever the scale). `svgText` caches the file's bytes across

@@ -1,6 +1,9 @@
 #include "engine/resources/resources.hpp"
 
+#include "engine/resources/json_read.hpp"
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -232,6 +235,7 @@ struct Tag {
     std::vector<std::pair<std::string_view, std::string_view>> attrs;
     int line = 1;
     bool closing = false;
+    bool selfClosing = false;  // <x/>
 
     const std::string_view* attr(std::string_view key) const {
         for (auto& [k, v] : attrs)
@@ -300,6 +304,7 @@ bool scanTags(std::string_view doc, const std::function<bool(const Tag&)>& onTag
             continue;
         }
         tag.attrs.clear();
+        tag.selfClosing = false;
         tag.closing = rest.starts_with("</");
         tag.line = lineAt(start);
         i += tag.closing ? 2 : 1;
@@ -315,6 +320,7 @@ bool scanTags(std::string_view doc, const std::function<bool(const Tag&)>& onTag
                 break;
             }
             if (doc[i] == '/' && i + 1 < doc.size() && doc[i + 1] == '>') {
+                tag.selfClosing = true;
                 i += 2;
                 break;
             }
@@ -416,6 +422,102 @@ std::string sizeProblem(const Tag& root) {
     return problems;
 }
 
+// SDL2_image's SVG reader trusts its input (a gradient stop at "101e300%" crashes it, broken
+// markup makes it read past its buffer). What it is given must pass this first: well-formed,
+// balanced markup, printable bytes, no style sheets, and every number in every attribute finite
+// and of a drawable size. Empty when safe.
+constexpr double kMaxSvgNumber = 1.0e6;
+constexpr float kMaxSvgSide = 1.0e5f;
+constexpr int kMaxSvgDepth = 64;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The first number in `v` that is not finite or beyond kMaxSvgNumber, or empty.
+std::string badNumberIn(std::string_view v) {
+    for (size_t i = 0; i < v.size();) {
+        if (v[i] == '#') {  // a colour or a reference, not a number
+            for (++i; i < v.size() && std::isalnum(static_cast<unsigned char>(v[i]));) ++i;
+            continue;
+        }
+        if (!isDigit(v[i]) && !(v[i] == '.' && i + 1 < v.size() && isDigit(v[i + 1]))) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < v.size() && isDigit(v[i])) ++i;
+        if (i < v.size() && v[i] == '.')
+            for (++i; i < v.size() && isDigit(v[i]);) ++i;
+        if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+            size_t e = i + 1;
+            if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
+            if (e < v.size() && isDigit(v[e])) {
+                for (i = e; i < v.size() && isDigit(v[i]);) ++i;
+            }
+        }
+        std::string_view token = v.substr(start, i - start);
+        double d = 0;
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+        if (ec != std::errc() || !std::isfinite(d) || std::fabs(d) > kMaxSvgNumber)
+            return std::string(token.size() > 40 ? token.substr(0, 40) : token);
+    }
+    return {};
+}
+
+std::string svgUnsafe(std::string_view doc) {
+    for (unsigned char c : doc)
+        if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7f)
+            return "control byte " + std::to_string(c) + " in the file";
+    std::vector<std::string_view> open;
+    std::string problem;
+    bool rootClosed = false;
+    std::string error;
+    bool ok = scanTags(
+        doc,
+        [&](const Tag& t) {
+            auto fail = [&](const std::string& why) {
+                problem = "line " + std::to_string(t.line) + ": " + why;
+                return false;
+            };
+            if (rootClosed) return fail("markup after the root element");
+            if (t.closing) {
+                if (open.empty()) return fail("</" + printable(t.name) + "> closes nothing open");
+                if (open.back() != t.name)
+                    return fail("</" + printable(t.name) + "> does not close <" +
+                                printable(open.back()) + ">");
+                open.pop_back();
+                rootClosed = open.empty();
+                return true;
+            }
+            if (t.name == "style") return fail("<style> sheets are not read safely");
+            for (auto& [key, value] : t.attrs) {
+                if (key.starts_with("xmlns") || key == "id") continue;
+                if (auto bad = badNumberIn(value); !bad.empty())
+                    return fail("attribute " + printable(key) + " has a number out of range (" +
+                                printable(bad) + ")");
+            }
+            if (open.empty())
+                for (const char* key : {"width", "height"}) {
+                    float v = 0;
+                    if (const auto* value = t.attr(key); value && parseLength(*value, v) &&
+                                                         v > kMaxSvgSide)
+                        return fail(std::string("root ") + key + " beyond 100000");
+                }
+            if (!t.selfClosing) {
+                if (open.size() >= kMaxSvgDepth) return fail("elements nested too deep");
+                open.push_back(t.name);
+            } else {
+                rootClosed = open.empty();
+            }
+            return true;
+        },
+        error);
+    if (!ok) return error;
+    if (problem.empty() && !open.empty()) problem = "<" + printable(open.back()) + "> is never closed";
+    return problem;
+}
+
 std::shared_ptr<SpriteInfo> loadSvg(std::string_view name, const fs::path& file,
                                     std::string& error) {
     std::string doc;
@@ -426,6 +528,7 @@ std::shared_ptr<SpriteInfo> loadSvg(std::string_view name, const fs::path& file,
     Tag root;
     if (!svgRoot(doc, root, error)) return nullptr;
     if (error = sizeProblem(root); !error.empty()) return nullptr;
+    if (error = svgUnsafe(doc); !error.empty()) return nullptr;
     auto info = std::make_shared<SpriteInfo>();
     parseLength(*root.attr("width"), info->width);
     parseLength(*root.attr("height"), info->height);
@@ -673,15 +776,13 @@ std::shared_ptr<const nlohmann::json> json(std::string_view name) {
             log::write(where + "cannot read the file");
             return nullptr;
         }
-        try {
-            return std::make_shared<const nlohmann::json>(nlohmann::json::parse(doc));
-        } catch (const nlohmann::json::exception& e) {
-            std::string what = e.what();
-            if (auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != what.npos)
-                what.erase(0, end + 2);
-            log::write(where + printable(what));
+        std::string error;
+        auto parsed = readJson(doc, error);
+        if (!parsed) {
+            log::write(where + error);
             return nullptr;
         }
+        return std::make_shared<const nlohmann::json>(std::move(*parsed));
     });
 }
 
@@ -779,6 +880,8 @@ std::string svgProblem(const fs::path& file) {
     if (!svgRoot(doc, root, error)) return error;
     std::vector<std::string> problems;
     if (auto size = sizeProblem(root); !size.empty()) problems.push_back(size);
+    // What the game would refuse to draw.
+    if (auto unsafe = svgUnsafe(doc); !unsafe.empty()) problems.push_back(unsafe);
 
     static constexpr std::string_view kSkipped[] = {"text",   "use",  "image",  "style",
                                                     "filter", "mask", "pattern"};

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
+#include "engine/resources/json_read.hpp"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kVersion = 1;
 constexpr const char* kFileName = "settings.json";
+// A few switches and scores take a few kilobytes; anything near this is not ours.
+constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
 
 std::string errnoText() {
     return std::strerror(errno);
@@ -55,18 +58,27 @@ bool readAll(const fs::path& path, std::string& out, std::string& error) {
         error = "not a regular file";
         return false;
     }
+    if (auto size = fs::file_size(path, ec); !ec && size > kMaxFileBytes) {
+        error = "larger than 1 MB (" + std::to_string(size) + " bytes)";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot be opened: " + errnoText();
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    // Read at most one byte past the limit: the file may grow while we read.
+    out.resize(kMaxFileBytes + 1);
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
     if (in.bad()) {
         error = "read failed";
         return false;
     }
-    out = std::move(buffer).str();
+    out.resize(static_cast<size_t>(in.gcount()));
+    if (out.size() > kMaxFileBytes) {
+        error = "larger than 1 MB";
+        return false;
+    }
     return true;
 }
 
@@ -129,14 +141,11 @@ void KeyStore::load() {
     } else if (!readAll(file_, text, problem)) {
         // problem set by readAll
     } else {
-        try {
-            doc = json::parse(text);
-        } catch (const json::exception& e) {
-            std::string what = e.what();
-            if (auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != what.npos)
-                what.erase(0, end + 2);
-            problem = "bad JSON: " + printable(what);
-        }
+        std::string error;
+        if (auto parsed = readJson(text, error))
+            doc = std::move(*parsed);
+        else
+            problem = "bad JSON: " + error;
     }
     if (problem.empty()) {
         auto version = doc.is_object() ? doc.find("version") : doc.end();
@@ -145,7 +154,7 @@ void KeyStore::load() {
         } else if (version == doc.end()) {
             problem = "no \"version\" field";
         } else if (!version->is_number_integer() || version->get<int64_t>() != kVersion) {
-            problem = "unsupported version " + printable(version->dump());
+            problem = "unsupported version " + shortJson(*version);
         } else {
             for (const char* section : {"ints", "floats", "strings"}) {
                 auto it = doc.find(section);
@@ -166,7 +175,8 @@ void KeyStore::load() {
             auto it = doc.find(section);
             if (it == doc.end()) return;
             for (auto& [key, value] : it->items()) {
-                std::string where = std::string(section) + "." + key;
+                std::string where = std::string(section) + "." +
+                                    (key.size() > 60 ? key.substr(0, 57) + "..." : key);
                 if (values_.count(key)) {
                     dropped.push_back(where + " (key already loaded)");
                     continue;

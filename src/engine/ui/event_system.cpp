@@ -113,6 +113,9 @@ void handle(const input::PointerEvent& e) {
                 Graphic* hit = raycast(e.position);
                 Object* over = hit ? handlerFor(&hit->object(), PointerEventType::Click) : nullptr;
                 if (over == pressedObj) send(pressedObj, PointerEventType::Click, data);
+            } else {
+                // Hit filters that watch the pointer (locked items) see every release over them.
+                raycast(e.position);
             }
             // A lifted finger hovers nothing; the mouse still does.
             if (e.pointerId >= 0) {

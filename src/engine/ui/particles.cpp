@@ -119,6 +119,9 @@ void ParticleSystem::simulate(float dt) {
         float cycle = std::max(duration, 1e-3f);
         float active = std::min(dt, std::max(0.0f, cycle - (elapsed_ - dt)));
         pending_ += std::max(0.0f, rate) * (loop ? dt : active);
+        // More than fit are dropped anyway; a huge rate must not overflow the count.
+        const float room = static_cast<float>(std::max(0, maxParticles));
+        if (!(pending_ <= room + 1.0f)) pending_ = std::isnan(pending_) ? 0.0f : room + 0.5f;
         int n = static_cast<int>(pending_);
         pending_ -= static_cast<float>(n);
         emit(n);

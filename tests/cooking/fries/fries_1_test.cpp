@@ -317,6 +317,19 @@ TEST_F(WashScene, APotatoGrabbedWhileTheTapOpensIsOnlyTakenByTheNextPress) {
     hand.release();
 }
 
+TEST_F(WashScene, WhileDraggedAPotatoDrawsAboveAllButTheFinger) {
+    openTap();
+    WashPotato* p = potato[0];
+    hand.press(screenOf(p));
+    for (int k = 0; k < 10; ++k) {
+        hand.moveTo(hand.at() + (Vec2{700, 650} - hand.at()) * 0.2f, 1);  // up over the tap
+        EXPECT_TRUE(testing_support::drawnOnTop(p->object(), finger)) << "step " << k;
+    }
+    hand.release();
+    ASSERT_EQ(p->state(), WashPotato::outWater);
+    EXPECT_FALSE(testing_support::drawnOnTop(p->object(), finger)) << "home in its slot";
+}
+
 TEST_F(WashScene, APotatoLetGoOffTheBasinIsBackHomeAtOnceWithButtonUp) {
     openTap();
     WashPotato* p = potato[2];

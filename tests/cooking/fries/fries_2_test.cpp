@@ -187,6 +187,55 @@ TEST_F(CutScene, ABriskSwipeAcrossTheLineCutsAtAnySpeed) {
     ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
 }
 
+TEST_F(CutScene, WhileDraggedThePotatoAndTheKnifeDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    // Over the plate and down onto the resting knife, clear of the board, and back.
+    hand.press(screenOf(*potato[0]->object().child(1)));
+    for (Vec2 to : {Vec2{screenOf(*plate).x, hand.at().y}, screenOf(*blade)}) {
+        for (int k = 0; k < 6; ++k) {
+            hand.moveTo(hand.at() + (to - hand.at()) * 0.4f, 1);
+            EXPECT_TRUE(drawnOnTop(potato[0]->object(), finger)) << "step " << k;
+        }
+    }
+    hand.release();
+    ASSERT_EQ(potato[0]->state(), CutPotato::inBasket);
+    EXPECT_FALSE(drawnOnTop(potato[0]->object(), finger)) << "home in the basket";
+    dropOnBoard(0);
+    ASSERT_EQ(potato[0]->state(), CutPotato::inBoard);
+
+    // The knife over the plate and the basket, clear of the cut line.
+    ASSERT_TRUE(waitForLine(*potato[0]));
+    hand.press(screenOf(*blade));
+    for (Vec2 to : {screenOf(*plate), Vec2{200, 600}}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(knife->object(), finger));
+    }
+    hand.release();
+    EXPECT_EQ(potato[0]->line_count(), 0);
+}
+
+TEST_F(CutScene, TheFingerHidesWhileTheKnifeChops) {
+    dropOnBoard(0);
+    ASSERT_NO_FATAL_FAILURE(cutOnce(*potato[0]));
+    // The knife is taken again as soon as it is free and held where the next line will show:
+    // the line shows under it, with its finger, and is cut at once.
+    ASSERT_TRUE(until([&] { return !knife->isWait(); }, 60));
+    Object* nextLine = group(*potato[0], "first_cut_lines")->child(1);
+    ASSERT_FALSE(nextLine->activeSelf());
+    hand.press(screenOf(*blade));
+    hand.moveTo(screenOf(*nextLine) + Vec2{0, 40}, 4);
+    ASSERT_TRUE(until([&] { return potato[0]->line_count() == 2 || knife->isWait(); }, 60));
+    ASSERT_TRUE(knife->isWait()) << "the chop is under way";
+    while (knife->cutSeq.isActive()) {
+        EXPECT_FALSE(finger->activeSelf()) << Time::time();
+        frame();
+    }
+    hand.release();
+    EXPECT_EQ(potato[0]->line_count(), 2);
+    ASSERT_TRUE(waitForLine(*potato[0]));
+    EXPECT_TRUE(finger->activeSelf()) << "it guides to the next line again";
+}
+
 TEST_F(CutScene, TheKnifeCutsOnlyWhileItIsDragged) {
     dropOnBoard(0);
     Object* line = waitForLine(*potato[0]);
@@ -264,7 +313,12 @@ TEST_F(CutScene, AKnifeLetGoWithoutCuttingGoesBackAndTheFingerShowsTheLineAgain)
     EXPECT_TRUE(knife->seq.isActive()) << "it wiggles again";
     EXPECT_TRUE(potato[0]->isRoutineRunning("PlayerTips"));
     EXPECT_TRUE(finger->activeSelf());
-    EXPECT_NEAR(Vec3::distance(finger->transform().position(), knife->oldPos), 0, 1e-3);
+    // From the knife: above its resting tip, as near as the whole hand still shows.
+    Vec3 from = finger->transform().position();
+    EXPECT_NEAR(from.x, knife->oldPos.x, 1);
+    EXPECT_GE(from.y, knife->oldPos.y - 1e-3);
+    EXPECT_LT(from.y, knife->oldPos.y + 10);
+    EXPECT_NEAR(testing_support::screenRect(*finger).y, 0, 20) << "just clear of the bottom";
     EXPECT_TRUE(line->activeSelf());
 }
 

@@ -223,6 +223,40 @@ TEST_F(FryScene, ALoadedSpoonLetGoOffThePlateRestsOnTheFryersRim) {
     ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
 }
 
+TEST_F(FryScene, WhileDraggedTheBasketAndTheSpoonDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    Object& basket = fries->object();
+    Object& spoonObj = spoon->object();
+    auto drawIndex = [](const Object* o) {
+        const auto& list = ui::drawList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (&list[i].graphic->object() == o) return static_cast<int>(i);
+        return -1;
+    };
+    Object* spoonPic = world::findPath("Canvas/spoonful/pic");
+    Object* basketPic = basket.child(1);
+    ASSERT_TRUE(spoonPic && basketPic && basketPic->getComponent<Image>());
+
+    // Across the resting spoon and back: let go there, it is home and under the spoon again.
+    hand.press(screenOf(basket));
+    for (int k = 0; k < 12; ++k) {
+        hand.moveTo(hand.at() + (screenOf(spoonObj) - hand.at()) * 0.3f, 1);
+        EXPECT_TRUE(drawnOnTop(basket, finger)) << "step " << k;
+    }
+    hand.release();
+    frame();
+    EXPECT_LT(drawIndex(basketPic), drawIndex(spoonPic));
+
+    // The spoon over the fryer and the frying basket.
+    dropBasketInFryer();
+    hand.press(screenOf(spoonObj));
+    for (int k = 0; k < 12; ++k) {
+        hand.moveTo(hand.at() + (friesSpot() + Vec2{0, 40} - hand.at()) * 0.3f, 1);
+        EXPECT_TRUE(drawnOnTop(spoonObj, finger)) << "step " << k;
+    }
+    hand.release();
+}
+
 TEST_F(FryScene, TheEmptySpoonAnswersAnyPressAndALoadedOneOnlyAHeldButton) {
     dropBasketInFryer();
     Object& spoonObj = spoon->object();

@@ -2,6 +2,7 @@
 // game executable with its script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -88,11 +89,11 @@ TEST_F(SliceScene, ABunLetGoOffTheClothGoesBackAndTheFingerPointsAtTheClothTwoSe
     double let = Time::time();
     ASSERT_TRUE(until([&] { return finger->activeSelf(); }, 200));
     EXPECT_NEAR(Time::time() - let, 2.0, 2 * dt + 1e-6);
-    Vec3 from = finger->transform().position();
-    frames(30);
-    EXPECT_LT(Vec3::distance(finger->transform().position(), rag->transform().position()),
-              Vec3::distance(from, rag->transform().position()))
-        << "it glides towards the cloth";
+    // From the bun to the cloth at 30 world units a second, then it hides.
+    double shown = Time::time();
+    float way = Vec3::distance(b.transform().position(), rag->transform().position());
+    ASSERT_TRUE(until([&] { return !finger->activeSelf(); }, 300));
+    EXPECT_NEAR(Time::time() - shown, way / 30, 2 * dt + 1e-6);
 }
 
 TEST_F(SliceScene, PressesOutOfTurnAreIgnoredEvenWhenHeldUntilItIsTheirTurn) {
@@ -137,6 +138,31 @@ TEST_F(SliceScene, FastClumsySwipesStillSliceAndStrayDashesNeverCountTwice) {
     hand.moveTo(screenOf(*rag), 8);
     hand.release();
     EXPECT_NEAR(Vec3::distance(knife->transform().position(), knife->oldPos), 0, 1e-3);
+}
+
+TEST_F(SliceScene, ContactsPastTheFifteenthCutAndDashesWithoutAPictureChangeNothing) {
+    dropOnCloth(0);
+    ASSERT_TRUE(waitForKnife(0));
+    // Something named like a dash but without a picture does not count.
+    Object* bare = Object::create("one_line", line(0));
+    knife->OnTriggerEnter(*bare);
+    EXPECT_EQ(knife->line_count(), 15);
+    EXPECT_FALSE(bare->isDestroyed());
+
+    // Two dashes touched in the frame of the last cut: the count goes below zero, once done.
+    knife->setLineCount(1);
+    knife->OnTriggerEnter(*line(0)->child(0));
+    knife->OnTriggerEnter(*line(0)->child(1));
+    EXPECT_EQ(knife->line_count(), -1);
+    EXPECT_EQ(bun[0]->state(), BunControl::done);
+    frames(60);
+    EXPECT_EQ(bun[1]->state(), BunControl::in_shelf);
+    EXPECT_EQ(count("sound bun_place_2"), 1u) << "the next bun starts once";
+    EXPECT_EQ(knife->state(), KnifeControl::wait);
+    // The next bun's line sets the count back to fifteen.
+    dropOnCloth(1);
+    ASSERT_TRUE(waitForKnife(1));
+    EXPECT_EQ(knife->line_count(), 15);
 }
 
 TEST_F(SliceScene, TheRippleRunsAlongTheLineAndRestsTwoSecondsWithTwoDashesLeft) {
@@ -202,6 +228,7 @@ TEST_F(SliceScene, LeavingMidCutByTheBackButtonOrKeyLeavesNothingSounding) {
         frames(3);
         EXPECT_EQ(scenes::activeName(), c.scene);
         EXPECT_EQ(count("loop bun_cutting"), count("stop bun_cutting"));
+        EXPECT_TRUE(longClipsSounding().empty());
         hand.release();
     }
 }
@@ -217,6 +244,24 @@ TEST_F(SliceScene, LeftIdleTheSceneWaitsAndTheFingerKeepsShowingTheWay) {
     EXPECT_GE(shown, 3);
     EXPECT_EQ(bun[0]->state(), BunControl::in_shelf);
     EXPECT_EQ(count("sound button_down"), 0u);
+}
+
+TEST_F(SliceScene, TheFoodChoosersHotDogLeadsHereWhileItsLittleShackBounces) {
+    ASSERT_TRUE(scenes::activateNow("ChooseFoodType"));
+    frame();
+    Object* house = world::findPath("Canvas/house");
+    ASSERT_TRUE(house);
+    float smallest = 1;
+    for (int f = 0; f < 60; ++f) {
+        frame();
+        smallest = std::min(smallest, house->transform().localScale().x);
+    }
+    EXPECT_NEAR(smallest, 0.7f, 0.02f) << "a squash after half a second";
+    hand.tap(screenOf(*world::findPath("Canvas/btn_hotdog")));
+    frames(2);
+    EXPECT_EQ(scenes::activeName(), "Hotdog_1");
+    auto* first = world::findPath("Canvas/buns/bun_0")->getComponent<BunControl>();
+    EXPECT_EQ(first->state(), BunControl::in_shelf);
 }
 
 // The executable plays the scene's script: the same road through the real game loop.

@@ -219,7 +219,27 @@ TEST_F(PanScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
         EXPECT_EQ(scenes::activeName(), c.scene);
         for (const char* clip : {"stove", "frying", "oil_pouring"})
             EXPECT_EQ(count(std::string("loop ") + clip), count(std::string("stop ") + clip)) << clip;
+        EXPECT_TRUE(longClipsSounding().empty());
     }
+}
+
+TEST_F(PanScene, TheVentOnTheWallTurnsAndLightsUpWhilePressedWithoutTouchingTheCooking) {
+    Object* vent = world::findPath("Canvas/vent");
+    Object* fan = world::findPath("Canvas/vent/fan");
+    Object* glow = world::findPath("Canvas/vent/glow");
+    ASSERT_TRUE(vent && fan && glow);
+    float before = fan->transform().localEulerAngles().z;
+    frames(6);
+    float turned = std::fmod(fan->transform().localEulerAngles().z - before + 720.0f, 360.0f);
+    EXPECT_NEAR(turned, 50, 0.5) << "500 degrees a second";
+    EXPECT_FALSE(glow->activeSelf());
+    hand.press(screenOf(*vent));
+    EXPECT_TRUE(glow->activeSelf());
+    frames(10);
+    hand.release();
+    EXPECT_FALSE(glow->activeSelf());
+    EXPECT_EQ(steps->count(), 0);
+    EXPECT_TRUE(stove->lockKey());
 }
 
 // The executable plays the scene's script: the same road through the real game loop.

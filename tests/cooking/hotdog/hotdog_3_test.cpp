@@ -13,6 +13,7 @@
 #include "cooking/hotdog/hotdog_cooked_sausage.hpp"
 #include "cooking/hotdog/hotdog_mix_step.hpp"
 #include "cooking/scene_fixture.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/time/clock.hpp"
 
@@ -250,6 +251,29 @@ TEST_F(FillScene, AnIdleChildIsShownTheWayAgainAndAFastSwipeStillFillsTheBun) {
     hand.moveTo(screenOf(bun[0]->object()), 2);
     hand.release();
     EXPECT_EQ(bun[0]->state(), HotdogBun::done);
+}
+
+TEST_F(FillScene, ABunWhoseNameGivesNoPlaceLandsOnTheFirstPlaceWithOneLogLine) {
+    for (const char* name : {"bun", "bun_x"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(scenes::activateNow("Hotdog_3"));
+        frame();
+        HotdogBun* b = world::findPath("Canvas/buns/bun_0")->getComponent<HotdogBun>();
+        b->object().name = name;
+        log::Capture logs;
+        hand.press(screenOf(*b->object().child(1)));
+        hand.moveTo(screenOf(*world::findPath("Canvas/rag")));
+        hand.release();
+        frames(20);
+        hand.press(screenOf(*b->nowSausage.get()));
+        hand.moveTo(screenOf(b->object()));
+        hand.release();
+        ASSERT_EQ(b->state(), HotdogBun::done);
+        EXPECT_EQ(logs.count("no place number"), 1u);
+        frames(40);
+        Vec3 plateAt = world::findPath("Canvas/plate")->transform().position();
+        EXPECT_NEAR(Vec3::distance(b->transform().position(), plateAt + Vec3{-6, -5, 0}), 0, 1e-3);
+    }
 }
 
 TEST_F(FillScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {

@@ -260,6 +260,9 @@ TEST_F(ToppingsScene, LeavingByTheBackButtonOrKeyKeepsNothingAndTheFinaleShowsTh
     frames(2);
     ASSERT_TRUE(shown());
     EXPECT_EQ(shown()->name, "default");
+    input::pushKey(input::Key::Escape);  // and out of the finale in the middle of its show
+    frames(2);
+    EXPECT_EQ(scenes::activeName(), "Main");
     frames(120);
     for (auto& l : trace)
         if (l.text.rfind("loop ", 0) == 0) {

@@ -176,10 +176,16 @@ TEST_F(BatterScene, PlayedThroughFromTheEggsToTheNextScene) {
     // The salt: let go short, it hops home; into the bowl it tips, shakes twice and goes home.
     ASSERT_EQ(salt->state(), SaltControl::shouldDo);
     Object& shaker = salt->object();
+    frames(6);  // half-way up its hop
+    ASSERT_GT(shaker.child(1)->transform().localPosition().y, 1.0f);
     hand.press(screenOf(shaker));
     hand.moveTo(hand.at() + Vec2{-100, 80});
     hand.release();
     expectNear(shaker.transform().localPosition(), salt->oldPos, "salt home");
+    Vec3 top = shaker.child(1)->transform().localPosition();
+    EXPECT_NEAR(top.x, 0, 1e-3);
+    EXPECT_GE(top.y, -1e-3) << "its hop starts over from rest";
+    EXPECT_LT(top.y, 20.0f) << "one frame into the new hop";
     Object* pile = world::findPath("Canvas/bowl/salt_pile");
     intoBowl(shaker);
     EXPECT_EQ(salt->state(), SaltControl::done);
@@ -221,10 +227,35 @@ TEST_F(BatterScene, PlayedThroughFromTheEggsToTheNextScene) {
     EXPECT_NEAR(Time::time() - timeOf("sound success"), 2.0, dt + 1e-6);
     hand.tap(screenOf(*next));
     frame();
-    if (std::filesystem::exists(std::string(SS_ASSETS_DIR) + "/scenes/Wing_2.json"))
-        EXPECT_EQ(scenes::activeName(), "Wing_2");
-    else
-        EXPECT_EQ(scenes::activeName(), "Wing_1") << "asked for by name, not yet built";
+    EXPECT_EQ(scenes::activeName(), "Wing_2");
+}
+
+// A child idles, then presses the next egg before its turn and keeps holding while the turn
+// comes: the refused press never picks it up, and the egg works as soon as it is pressed anew.
+TEST_F(BatterScene, APressBeforeItsTurnIsRefusedForTheWholeDrag) {
+    int shown = 0;
+    bool was = finger->activeSelf();
+    for (int i = 0; i < 20 * 60; ++i) {
+        frame();
+        shown += finger->activeSelf() && !was;
+        was = finger->activeSelf();
+    }
+    EXPECT_GE(shown, 2) << "the finger keeps showing the way while nothing happens";
+    EXPECT_EQ(eggs[0]->state(), Egg::shouldDo);
+
+    intoBowl(eggs[0]->object());
+    ASSERT_EQ(step->count(), 1);
+    Object& egg1 = eggs[1]->object();
+    Vec3 home = egg1.transform().position();
+    hand.press(screenOf(egg1));
+    ASSERT_TRUE(until([&] { return eggs[1]->state() == Egg::shouldDo; }, 240));
+    hand.moveTo(screenOf(*bowl), 20);
+    expectNear(egg1.transform().position(), home, "not picked up");
+    EXPECT_EQ(step->count(), 1);
+    hand.release();
+    expectNear(egg1.transform().position(), home, "still home");
+    intoBowl(egg1);
+    EXPECT_EQ(step->count(), 2);
 }
 
 TEST_F(BatterScene, TheSpoonLetGoInTheBowlKeepsItsProgressAndStirsOnlyWithTheButtonDown) {
@@ -319,10 +350,8 @@ TEST(Wing1Run, TheScriptMakesTheBatterAndLeavesForTheCoating) {
     EXPECT_EQ(r.count("sound salt"), 2u) << r.all();
     EXPECT_EQ(r.count("sound success"), 1u) << r.all();
     EXPECT_EQ(r.count("loop spoon_mix"), r.count("stop spoon_mix")) << r.all();
-    if (std::filesystem::exists(std::string(SS_ASSETS_DIR) + "/scenes/Wing_2.json"))
-        EXPECT_GT(r.timeOf("scene Wing_2") + 0.001, r.timeOf("sound success") + 2) << r.all();
-    else
-        EXPECT_TRUE(r.has("log scene not found: Wing_2")) << r.all();
+    ASSERT_TRUE(r.has("scene Wing_2")) << r.all();
+    EXPECT_GT(r.timeOf("scene Wing_2") + 0.001, r.timeOf("sound success") + 2) << r.all();
     EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
 }
 

@@ -158,9 +158,7 @@ TEST_F(CoatingScene, PlayedThroughFromTheRawWingsToTheNextScene) {
     hand.tap(screenOf(*next));
     frame();
     EXPECT_EQ(count("host gamePause 1 Wing_2"), 1u) << "leaving the coating is an ad break";
-    if (std::filesystem::exists(std::string(SS_ASSETS_DIR) + "/scenes/Wing_3.json")) {
-        EXPECT_EQ(scenes::activeName(), "Wing_3");
-    }
+    EXPECT_EQ(scenes::activeName(), "Wing_3");
 }
 
 TEST_F(CoatingScene, TouchingTheCrumbsOrThePlateTooEarlyChangesNothing) {
@@ -220,6 +218,7 @@ TEST(Wing2Run, TheScriptCoatsTheWingsAndLeavesForTheFryer) {
     EXPECT_EQ(r.count("sound success"), 1u) << r.all();
     EXPECT_EQ(r.count("loop spoon_mix"), r.count("stop spoon_mix")) << r.all();
     EXPECT_TRUE(r.has("host gamePause 1 Wing_2")) << r.all();
+    EXPECT_GT(r.timeOf("scene Wing_3"), r.timeOf("host gamePause 1 Wing_2")) << r.all();
     EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
 }
 

@@ -1,10 +1,13 @@
 // The wings finale: the stored choices shown at their own size, a missing or unusable choice
 // keeping the scene's picture, the grow-and-drop and the rays and steam at 1 s; and the real
-// "Wing_5" scene.
+// "Wing_5" scene; and the whole wings line played by the executable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cooking/wings/wing_end.hpp"
 #include "engine/core/log.hpp"
@@ -225,6 +228,49 @@ TEST(FinaleRun, TheScriptShowsTheStoredMealAndReturnsToTheFoodChooser) {
     EXPECT_GT(r.timeOf("scene ChooseFoodType"), 3.0) << r.all();
     EXPECT_FALSE(r.has("wings finale:")) << r.all();
     EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The whole line through the executable: from the food chooser's wings button through the five
+// scenes and back, the choices made on the way served at the end.
+TEST(WingsLineRun, TheLineScriptPlaysFromTheFoodChooserToTheFinaleAndBack) {
+    std::string script = wings_support::readScript("wings_line.script");
+    ASSERT_FALSE(script.empty());
+    auto data = testing_support::makeTempDir("wings-line");
+    auto r = testing_support::runGame("--headless --trace --scene ChooseFoodType --seconds 76 --data-dir " +
+                                          data.string(),
+                                      script);
+    KeyStore stored;
+    stored.open(data);
+    std::filesystem::remove_all(data);
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    std::vector<std::string> scenes;
+    for (auto& l : r.lines)
+        if (size_t at = l.find(" scene "); at != std::string::npos) scenes.push_back(l.substr(at + 7));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"ChooseFoodType", "Wing_1", "Wing_2", "Wing_3", "Wing_4", "Wing_5",
+                                                "ChooseFoodType"}))
+        << r.all();
+    EXPECT_EQ(r.count("host gamePause 1 Wing_2"), 1u);
+    EXPECT_EQ(r.count("sound success"), 3u) << "batter, coating, frying";
+    EXPECT_GT(r.timeOf("sound end"), r.timeOf("scene Wing_5") - 1e-9);
+    EXPECT_EQ(stored.getString("bucket"), "bucket_2");
+    EXPECT_EQ(stored.getString("snack"), "snack_1");
+    EXPECT_EQ(stored.getString("sauce"), "sauce_2");
+    // Whatever looped on the way was stopped by the time the child is back at the chooser.
+    std::map<std::string, int> open;
+    for (auto& l : r.lines) {
+        std::istringstream in(l);
+        std::string t, kind, clip;
+        in >> t >> kind >> clip;
+        if (kind == "loop") ++open[clip];
+        if (kind == "stop") --open[clip];
+    }
+    for (auto& [clip, n] : open) EXPECT_LE(n, 0) << clip << " still sounding";
+    EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
+    EXPECT_FALSE(r.has("wings finale:")) << r.all();
 }
 
 }  // namespace

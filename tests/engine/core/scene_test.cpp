@@ -251,4 +251,56 @@ TEST_F(SceneTest, MessagesReachEveryComponentWithTheOperation) {
     EXPECT_EQ(b->heard, (std::vector<std::string>{"video done"}));
 }
 
+// Hostile nesting would overflow the stack of the parser or of anything walking the result.
+TEST_F(SceneTest, FilesNestedBeyondTheBoundAreOneLogLineAndTheGameStays) {
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    write("scenes/Deep.json", R"({"objects": [{"name": "a", "components": [{"type": "Holder",
+        "onClick": [{"target": "a", "op": "Say", "arg": )" + deep + "}]}]}]}");
+    write("prefabs/deep.json", R"({"name": "p", "children": )" + deep + "}");
+    write("scenes/Ok.json", R"({"objects": [{"name": "ok"}]})");
+    ASSERT_TRUE(scenes::activateNow("Ok"));
+    log::Capture logs;
+    EXPECT_FALSE(scenes::activateNow("Deep"));
+    EXPECT_EQ(instantiatePrefab("prefabs/deep"), nullptr);
+    auto load = scenes::loadAsync("Deep");
+    ASSERT_TRUE(load);
+    load->allowSceneActivation = true;
+    frames(2);
+    EXPECT_EQ(logs.count("nested deeper than"), 3u) << logs.lines().size();
+    EXPECT_EQ(scenes::activeName(), "Ok");
+    EXPECT_NE(world::find("ok"), nullptr);
+}
+
+// Converting 1e20 to an int, or 1e300 to a float, is undefined or infinite: refused in place.
+TEST_F(SceneTest, NumbersOutOfRangeAreRefusedWithTheirPlace) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"count", "1e20", "count: expected an integer"},
+        {"count", "3000000000", "count: expected an integer"},
+        {"count", "-3000000000", "count: expected an integer"},
+        {"speed", "1e300", "speed: number out of range"},
+        {"where", "[1e300, 0]", "where: number out of range"},
+        {"tint", "[1, 1, 1e39]", "tint: number out of range"},
+        {"onClick", R"([{"target": "a", "op": "Count", "arg": 1e20}])",
+         "operation argument should be an integer"},
+        {"onClick", R"([{"target": "a", "op": "Count", "arg": 99999999999}])",
+         "operation argument should be an integer"},
+    };
+    for (auto& c : cases) {
+        auto doc = nlohmann::json::parse(std::string(R"({"objects": [{"name": "a", "components": [{"type": "Holder", ")") +
+                                         c.field + "\": " + c.value + "}]}]}");
+        LoadResult r = buildFromJson(doc, "scenes/N.json", false);
+        std::string all;
+        for (auto& e : r.errors) all += e + "\n";
+        ASSERT_EQ(r.errors.size(), 1u) << c.field << " " << c.value << "\n" << all;
+        EXPECT_NE(all.find(c.message), std::string::npos) << all;
+    }
+    auto fine = nlohmann::json::parse(R"({"objects": [{"name": "a", "components": [{"type": "Holder",
+        "count": 2147483647, "speed": 3.4e38, "onClick": [{"target": "a", "op": "Count", "arg": -2147483648}]}]}]})");
+    EXPECT_TRUE(buildFromJson(fine, "scenes/F.json", false).errors.empty());
+}
+
 }  // namespace

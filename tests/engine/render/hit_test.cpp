@@ -135,4 +135,43 @@ TEST_F(AlphaHitTest, SampledAlphaMatchesTheArt) {
     EXPECT_FLOAT_EQ(render::sampleAlpha(Sprite(), 0.5f, 0.5f), 1.0f);
 }
 
+// A 30,000-unit-wide sprite's mask at full size would take gigabytes; it follows the picture cap
+// and still answers where the art is.
+TEST_F(AlphaHitTest, AHugeSpritesMaskFollowsThePictureCap) {
+    write("Sprite/wide.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="30000" height="100">)"
+          R"(<rect x="0" y="0" width="15000" height="100" fill="#3b2418"/></svg>)");
+    write("scenes/W.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [
+        {"name": "under", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]}, {"type": "Image"}]},
+        {"name": "wide", "components": [{"type": "RectTransform", "sizeDelta": [1200, 100]},
+          {"type": "Image", "sprite": "Sprite/wide", "alphaHitTestMinimumThreshold": 0.5}]}]}]})");
+    ASSERT_TRUE(scenes::activateNow("W"));
+    frame();
+    EXPECT_EQ(hit(640 - 300, 360), "wide");
+    EXPECT_EQ(hit(640 + 300, 360), "under");
+    int w = 0, h = 0;
+    render::detail::alphaMaskSize(Sprite::load("Sprite/wide"), w, h);
+    EXPECT_GT(w, 0);
+    EXPECT_LE(w, 2048);
+    EXPECT_LE(h, 2048);
+}
+
+// The crash of the SVG reader on this file is never reached: touches on it just count.
+TEST_F(AlphaHitTest, AnUnsafeSpriteIsNeverRasterisedForItsMask) {
+    write("Sprite/bad.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><defs>)"
+          R"(<linearGradient id="g"><stop offset="101e300%" stop-color="#fff"/></linearGradient>)"
+          R"~(</defs><rect width="200" height="200" fill="url(#g)"/></svg>)~");
+    log::Capture logs;
+    write("scenes/B.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [{"name": "bad", "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
+          {"type": "Image", "sprite": "Sprite/bad", "alphaHitTestMinimumThreshold": 0.5}]}]}]})");
+    scenes::activateNow("B");
+    frame();
+    EXPECT_EQ(hit(640, 360), "bad");
+    EXPECT_EQ(logs.count("101e300"), 1u);
+}
+
 }  // namespace
+

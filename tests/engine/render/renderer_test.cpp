@@ -283,4 +283,24 @@ TEST_F(RendererTest, HeadlessFramesAreDrawnOnlyWhenAskedFor) {
     EXPECT_EQ(renderer().framesDrawn(), before + 1);
 }
 
+// Sizes from scene data are any float; every conversion to pixels stays in range (the
+// sanitizer build checks the conversions themselves).
+TEST_F(RendererTest, AbsurdSizesFromSceneDataDrawWithoutFailing) {
+    write("Sprite/tile.svg", svgRect(10, 10, "#00ff00"));
+    scene(sceneWith(R"({"name": "wide text", "components": [
+        {"type": "RectTransform", "sizeDelta": [1e30, 100]},
+        {"type": "Text", "text": "HELLO", "fontSize": 2000000000, "outlineColor": "#000000",
+         "outlineWidth": 1e30}]},
+      {"name": "sparks", "components": [{"type": "ParticleSystem", "rate": 1e30, "loop": true,
+         "lifetime": 1e30, "speed": 1e30, "startSize": 1e30}]},
+      {"name": "tiles", "components": [{"type": "RectTransform", "sizeDelta": [1e30, 1e30]},
+         {"type": "Image", "sprite": "Sprite/tile"}]})"));
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        snap();
+    }
+    auto* sparks = world::find("sparks")->getComponent<ParticleSystem>();
+    EXPECT_LE(sparks->particleCount(), sparks->maxParticles);
+}
+
 }  // namespace

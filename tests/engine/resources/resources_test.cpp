@@ -361,4 +361,63 @@ TEST_F(ResourcesTest, SvgProblemNamesWhatTheRasteriserWouldSkip) {
     EXPECT_NE(res::svgProblem(tmp / "missing.svg"), "");
 }
 
+// The SVG reader behind the game trusts its input; what it cannot read safely never reaches it,
+// and the checker says so too.
+TEST_F(ResourcesTest, SvgsTheReaderCannotTakeSafelyAreRefusedByTheGameAndTheChecker) {
+    auto svg = [](const std::string& inner, const std::string& size = R"(width="10" height="10")") {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + size + ">" + inner + "</svg>";
+    };
+    struct Case {
+        const char* what;
+        std::string svg;
+        const char* mention;
+    };
+    const Case cases[] = {
+        {"an absurd gradient stop",
+         svg(R"(<defs><linearGradient id="g"><stop offset="101e300%" stop-color="#fff"/>)"
+             R"~(</linearGradient></defs><rect width="10" height="10" fill="url(#g)"/>)~"),
+         "101e300"},
+        {"a path past any size", svg(R"(<path d="M0 0L1e39 0L5 5Z"/>)"), "1e39"},
+        {"a number too big for a float", svg(R"(<circle r="3" cx="1e400"/>)"), "1e400"},
+        {"a huge transform", svg(R"~(<g transform="scale(9e9)"><rect width="1" height="1"/></g>)~"),
+         "9e9"},
+        {"a document far past the picture cap", svg("", R"(width="1e7" height="10")"), "width"},
+        {"an element left open", svg("<g><rect width=\"1\" height=\"1\"/>"), "does not close <g>"},
+        {"an end tag of another element", svg("</g>"), "does not close <svg>"},
+        {"a document cut short", R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"><g>)",
+         "never closed"},
+        {"an end tag after the root", svg("") + "</g>", "after the root"},
+        {"markup after the root", svg("") + "<rect/>", "after the root"},
+        {"a control byte", svg(std::string("<rect width=\"1\x01\" height=\"1\"/>")), "control"},
+        {"a style sheet", svg("<style>rect{fill:red}</style>"), "<style>"},
+        {"elements nested too deep",
+         svg([] {
+             std::string deep;
+             for (int i = 0; i < 100; ++i) deep += "<g>";
+             for (int i = 0; i < 100; ++i) deep += "</g>";
+             return deep;
+         }()),
+         "too deep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        res::clearCache();
+        test::writeFile(src / "Sprite" / "bad.svg", c.svg);
+        eng::log::Capture logs;
+        EXPECT_EQ(res::sprite("Sprite/bad"), nullptr);
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_NE(logs.lines()[0].find(c.mention), std::string::npos) << logs.lines()[0];
+        std::string problem = res::svgProblem(src / "Sprite" / "bad.svg");
+        EXPECT_NE(problem.find(c.mention), std::string::npos) << problem;
+    }
+    // Colours, references and our art's ordinary numbers are fine.
+    res::clearCache();
+    test::writeFile(src / "Sprite" / "good.svg",
+                    svg(R"~(<g transform="translate(-2.5e1 .5) rotate(-45)"><path d="M0-1.5e2l3.25.5z" )~"
+                        R"~(fill="#8e8e8e" stroke="url(#g1e9)" stroke-width="2"/></g>)~"));
+    EXPECT_NE(res::sprite("Sprite/good"), nullptr);
+    EXPECT_EQ(res::svgProblem(src / "Sprite" / "good.svg"), "");
+}
+
 }  // namespace
+

@@ -287,6 +287,13 @@ TEST_F(KeyStoreTest, UnreadableFileIsKeptAsideByteForByteAndTheStoreStartsEmpty)
         {"section of the wrong type", "{\"version\":1,\"ints\":[3]}"},
         {"section of the wrong type after a good one",
          "{\"version\":1,\"ints\":{\"level\":3},\"strings\":\"x\"}"},
+        // Printing such a value for the log once overflowed the stack at every start.
+        {"a version nested 70000 deep",
+         "{\"version\":" + std::string(70000, '[') + std::string(70000, ']') + "}"},
+        {"a version too long for one log line",
+         "{\"version\":\"" + std::string(100000, 'x') + "\",\"ints\":{\"level\":3}}"},
+        {"a valid file past the size limit",
+         "{\"version\":1,\"ints\":{\"level\":3}}" + std::string(1 << 20, ' ')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,6 +304,7 @@ TEST_F(KeyStoreTest, UnreadableFileIsKeptAsideByteForByteAndTheStoreStartsEmpty)
         KeyStore s = reopen();
         ASSERT_EQ(capture.lines().size(), 1u);
         EXPECT_NE(capture.lines()[0].find(file.string()), std::string::npos);
+        EXPECT_LT(capture.lines()[0].size(), 400u);
         auto aside = asideFiles(dir);
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_NE(capture.lines()[0].find(aside[0].filename().string()), std::string::npos);

@@ -1,0 +1,42 @@
+// The whole hot-dog line through the game executable: from the food chooser through the five
+// scenes and back, as one child would play it in one go.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_run.hpp"
+#include "engine_fixture.hpp"
+
+namespace {
+
+TEST(HotdogLineScript, FromTheChooserThroughFiveScenesToTheFinaleAndBack) {
+    auto data = testing_support::makeTempDir("hotdog-line-run");
+    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/hotdog_line.script");
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_FALSE(script.str().empty());
+    auto r = testing_support::runGame(
+        "--headless --trace --scene ChooseFoodType --seconds 75 --data-dir " + data.string(),
+        script.str());
+    std::filesystem::remove_all(data);
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+
+    std::vector<std::string> scenes;
+    for (auto& l : r.lines)
+        if (size_t at = l.find(" scene "); at != std::string::npos) scenes.push_back(l.substr(at + 7));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"ChooseFoodType", "Hotdog_1", "Hotdog_2", "Hotdog_3",
+                                                "Hotdog_4", "Hotdog_5", "ChooseFoodType"}))
+        << r.all();
+    EXPECT_EQ(r.count("sound success"), 3u) << "slicing, frying and filling each end once";
+    EXPECT_EQ(r.count("host gamePause 1 Hotdog_2"), 1u);
+    EXPECT_LT(r.timeOf("host gamePause 1 Hotdog_2"), r.timeOf("scene Hotdog_3"));
+    EXPECT_EQ(r.count("sound end"), 1u);
+    EXPECT_GT(r.timeOf("sound end"), r.timeOf("scene Hotdog_5") - 1e-6);
+    EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The wing-frying scene, loaded from its real scene file and played with the pointer as a child
+// would: three wings into the fryer, 10 s of frying, each lifted out with the tongs onto the
+// plate; clumsily too; and the executable played through with the scene's script.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/game_run.hpp"
+#include "cooking/scene_fixture.hpp"
+#include "cooking/wings/clamp_control.hpp"
+#include "cooking/wings/wing_oil.hpp"
+#include "cooking/wings/wing_oil_step.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/core/world.hpp"
+#include "engine/time/clock.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/ui.hpp"
+
+using namespace eng;
+using game::wings::ClampControl;
+using game::wings::WingOil;
+using game::wings::WingOilStep;
+
+namespace wing3 {
+namespace {
+
+void expectNear(Vec3 a, Vec3 b, const char* what = "") {
+    EXPECT_LT(Vec3::distance(a, b), 1e-3f)
+        << what << ": (" << a.x << ", " << a.y << ") vs (" << b.x << ", " << b.y << ")";
+}
+
+class FryWingsScene : public testing_support::CookingSceneTest {
+  protected:
+    FryWingsScene() : CookingSceneTest({.name = "Wing_3", .dataTag = "fry-wings-data", .seed = 11}) {}
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CookingSceneTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(lookUp());
+    }
+    void lookUp() {
+        step = world::findPath("Canvas/steps")->getComponent<WingOilStep>();
+        for (int i = 0; i < 3; ++i)
+            wings[i] = world::findPath("Canvas/wings/Wing_" + std::to_string(i))->getComponent<WingOil>();
+        tongs = world::findPath("Canvas/tongs")->getComponent<ClampControl>();
+        machine = world::findPath("Canvas/machine");
+        plate = world::findPath("Canvas/plate");
+        slider = world::findPath("Canvas/slider");
+        finger = world::findPath("Canvas/finger");
+        next = world::findPath("Canvas/next");
+        ASSERT_TRUE(step && wings[0] && wings[1] && wings[2] && tongs && machine && plate && slider && finger &&
+                    next);
+    }
+    void intoFryer(WingOil* w) {
+        hand.press(screenOf(w->object()));
+        hand.moveTo(screenOf(*machine), 20);
+        hand.release();
+        ASSERT_NE(w->state(), WingOil::out_oil) << "in the oil, the third one frying at once";
+    }
+    void fryAll() {
+        for (WingOil* w : wings) ASSERT_NO_FATAL_FAILURE(intoFryer(w));
+        ASSERT_TRUE(until([&] { return tongs->state() == ClampControl::shouldDo; }, 700));
+    }
+    // The tongs are held by their middle; their tips are this far below the pointer.
+    static constexpr float kTips = 115;
+    Vec2 tipsOn(const Object& o) const { return screenOf(o) + Vec2{0, kTips}; }
+
+    WingOilStep* step = nullptr;
+    WingOil* wings[3] = {};
+    ClampControl* tongs = nullptr;
+    Object *machine = nullptr, *plate = nullptr, *slider = nullptr, *finger = nullptr, *next = nullptr;
+};
+
+TEST_F(FryWingsScene, PlayedThroughFromTheRawWingsToTheNextScene) {
+    EXPECT_EQ(count("loop stove"), 1u);
+    for (WingOil* w : wings) EXPECT_EQ(w->state(), WingOil::out_oil);
+    EXPECT_EQ(tongs->state(), ClampControl::wait);
+
+    // The tongs before anything has fried: a press and a drag do nothing.
+    Object& tong = tongs->object();
+    Vec3 tongsHome = tong.transform().position();
+    hand.press(screenOf(tong));
+    hand.moveTo(tipsOn(wings[0]->object()));
+    hand.release();
+    expectNear(tong.transform().position(), tongsHome, "tongs wait");
+    EXPECT_EQ(count("sound button_down"), 0u);
+
+    // A wing let go short of the fryer jumps home, back in its drawing order.
+    Object& w0 = wings[0]->object();
+    Vec3 home0 = w0.transform().position();
+    hand.press(screenOf(w0));
+    EXPECT_EQ(w0.siblingIndex(), 2);
+    hand.moveTo(hand.at() + Vec2{-150, 150});
+    hand.release();
+    expectNear(w0.transform().position(), home0, "home");
+    EXPECT_EQ(count("sound button_up"), 1u);
+    ASSERT_TRUE(until([&] { return finger->activeSelf(); }, 200)) << "the finger points again";
+
+    // Each into its slot; the third starts the frying.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(intoFryer(wings[i]));
+        Vec3 slot = machine->transform().position() + WingOil::kFirstSlot - WingOil::kSlotStep * static_cast<float>(i);
+        expectNear(wings[i]->inOilPos, slot, "slot");
+        expectNear(wings[i]->object().transform().localScale(), {0.75f, 0.75f, 1}, "smaller in the oil");
+    }
+    EXPECT_EQ(count("sound sausage"), 3u);
+    double fryFrom = timeOf("loop frying");
+    ASSERT_GE(fryFrom, 0);
+    EXPECT_TRUE(slider->activeSelf());
+    for (WingOil* w : wings) EXPECT_EQ(w->state(), WingOil::fried_in_oil);
+
+    // A frying wing cannot be taken out by hand.
+    Vec3 inOil = w0.transform().position();
+    hand.press(screenOf(w0));
+    hand.moveTo(hand.at() + Vec2{200, -100});
+    hand.release();
+    EXPECT_LT(Vec3::distance(w0.transform().position(), inOil), 1.0f) << "only its bubbling moves it";
+
+    ASSERT_TRUE(until([&] { return tongs->state() == ClampControl::shouldDo; }, 700));
+    EXPECT_NEAR(Time::time() - fryFrom, 10.0, 2 * dt);
+    EXPECT_FALSE(slider->activeSelf());
+    Image* browned = wings[0]->overlay()->getComponent<Image>();
+    EXPECT_EQ(browned->color, Color::white()) << "brown in step with the bar";
+
+    // Lifted out and let go away from the plate: back into its slot, bubbling again.
+    hand.press(screenOf(tong));
+    hand.moveTo(tipsOn(w0), 20);
+    ASSERT_TRUE(tongs->isUsing());
+    EXPECT_EQ(count("sound tong"), 1u);
+    EXPECT_EQ(w0.parent(), world::findPath("Canvas/tongs/grip"));
+    hand.moveTo(hand.at() + Vec2{250, 120}, 10);
+    hand.release();
+    EXPECT_FALSE(tongs->isUsing());
+    EXPECT_EQ(w0.parent(), world::findPath("Canvas/wings"));
+    EXPECT_LT(Vec3::distance(w0.transform().position(), wings[0]->inOilPos), 1.0f) << "back in the oil, bubbling";
+    EXPECT_EQ(wings[0]->overlay()->getComponent<Image>()->sprite.name(), "Sprite/wing_fried_in");
+    Vec3 back = tong.transform().localPosition();
+    EXPECT_NEAR(back.x, tongs->oldPos.x, 1e-3) << "tongs home, hopping to be taken again";
+    EXPECT_GE(back.y, tongs->oldPos.y - 1e-3);
+    EXPECT_LE(back.y, tongs->oldPos.y + 50 + 1e-3);
+    EXPECT_NEAR(tong.transform().localEulerAngles().z, 25, 1e-3);
+
+    // Each wing lifted onto the plate goes back where it lay at the start, fried.
+    for (int i = 0; i < 3; ++i) {
+        Object& w = wings[i]->object();
+        hand.press(screenOf(tong));
+        hand.moveTo(tipsOn(w), 20);
+        ASSERT_TRUE(tongs->isUsing()) << i;
+        // Touching another wing while holding one changes nothing.
+        hand.moveTo(tipsOn(*plate), 20);
+        EXPECT_EQ(wings[i]->state(), WingOil::done) << i;
+        EXPECT_EQ(tongs->count(), i + 1);
+        expectNear(w.transform().localScale(), {1, 1, 1}, "full size");
+        EXPECT_EQ(wings[i]->overlay()->getComponent<Image>()->sprite.name(), "Sprite/wing_fried_out");
+        hand.release();
+    }
+    expectNear(w0.transform().position(), home0, "where it lay");
+    EXPECT_EQ(step->count(), 4);
+    EXPECT_EQ(count("sound success"), 1u);
+    double successAt = timeOf("sound success");
+    EXPECT_EQ(timeOf("stop frying"), successAt);
+    EXPECT_EQ(timeOf("stop stove"), successAt);
+    expectNear(tong.transform().localPosition(), tongs->oldPos, "tongs home for good");
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+    EXPECT_NEAR(Time::time() - successAt, 2.0, dt + 1e-6);
+
+    // The tongs take no more touches.
+    size_t downs = count("sound button_down");
+    hand.tap(screenOf(tong));
+    EXPECT_EQ(count("sound button_down"), downs);
+
+    hand.tap(screenOf(*next));
+    frame();
+    EXPECT_EQ(scenes::activeName(), "Wing_4");
+}
+
+TEST_F(FryWingsScene, TheTongsWithoutAWingIgnoreThePlate) {
+    ASSERT_NO_FATAL_FAILURE(fryAll());
+    hand.press(screenOf(tongs->object()));
+    hand.moveTo(tipsOn(*plate), 20);
+    EXPECT_FALSE(tongs->isUsing());
+    EXPECT_EQ(tongs->count(), 0);
+    EXPECT_EQ(step->count(), 3);
+    hand.release();
+}
+
+TEST_F(FryWingsScene, LeavingHalfWayLeavesNothingSounding) {
+    struct Case {
+        const char* how;
+        const char* scene;
+    } cases[] = {{"button", "ChooseFoodType"}, {"key", "Main"}};
+    for (auto& c : cases) {
+        ASSERT_TRUE(scenes::activateNow("Wing_3"));
+        frame();
+        ASSERT_NO_FATAL_FAILURE(lookUp());
+        for (WingOil* w : wings) ASSERT_NO_FATAL_FAILURE(intoFryer(w));
+        frames(60);
+        ASSERT_GT(count("loop frying"), count("stop frying")) << c.how;
+        if (std::string(c.how) == "button")
+            hand.tap(screenOf(*world::findPath("Canvas/back")));
+        else
+            input::pushKey(input::Key::Escape);
+        frames(3);
+        EXPECT_EQ(scenes::activeName(), c.scene) << c.how;
+        EXPECT_EQ(count("loop frying"), count("stop frying")) << c.how;
+        EXPECT_EQ(count("loop stove"), count("stop stove")) << c.how;
+    }
+}
+
+TEST(Wing3Run, TheScriptFriesTheWingsAndLaysThemOnThePlate) {
+    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/wings_3.script");
+    ASSERT_TRUE(in);
+    std::stringstream script;
+    script << in.rdbuf();
+    auto data = testing_support::makeTempDir("fry-wings-run");
+    auto r = testing_support::runGame(
+        "--headless --trace --scene Wing_3 --seconds 24 --data-dir " + data.string(), script.str());
+    std::filesystem::remove_all(data);
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_EQ(r.first("scene"), "0.000 scene Wing_3");
+    EXPECT_EQ(r.count("sound sausage"), 3u) << r.all();
+    EXPECT_EQ(r.count("sound tong"), 3u) << r.all();
+    EXPECT_EQ(r.count("sound success"), 1u) << r.all();
+    EXPECT_EQ(r.timeOf("stop stove"), r.timeOf("sound success")) << r.all();
+    ASSERT_TRUE(r.has("scene Wing_4")) << r.all();
+    EXPECT_GT(r.timeOf("scene Wing_4"), r.timeOf("sound success") + 2) << r.all();
+    EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace wing3
