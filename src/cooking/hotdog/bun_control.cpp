@@ -124,7 +124,7 @@ void BunControl::OnButtonDown() {
 
 void BunControl::OnButtonStay() {
     if (state_ != in_shelf || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void BunControl::OnButtonUp() {

@@ -52,7 +52,7 @@ void OilBottle::OnButtonDown() {
 
 void OilBottle::OnButtonStay() {
     if (!lockKey_ || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void OilBottle::OnButtonUp() {
