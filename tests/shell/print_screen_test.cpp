@@ -139,7 +139,7 @@ TEST(FinalePhoto, TheCameraButtonKeepsEachPhotoOfTheMeal) {
         auto data = testing_support::makeTempDir("finale-photo");
         auto r = testing_support::runGame(std::string("--headless --trace --seconds 6 --scene ") + scene +
                                               " --data-dir " + data.string(),
-                                          "3.0 down @camera\n3.1 up @camera\n3.6 down @veil\n3.7 up @veil\n"
+                                          "3.0 down @camera\n3.1 up @camera\n3.6 down @photo\n3.7 up @photo\n"
                                           "4.0 down @camera\n4.1 up @camera\n");
         EXPECT_EQ(r.exitCode, 0) << r.all();
         EXPECT_EQ(r.count("sound shutter"), 2u) << scene << "\n" << r.all();
