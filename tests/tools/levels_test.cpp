@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diffgame/lvl_data.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/resources/resources.hpp"
@@ -32,6 +33,20 @@ TEST_F(ShippedLevels, TheTableHasTheGamesFormWithEveryValueAString) {
     auto problems = levels::checkTable(table);
     for (auto& p : problems) ADD_FAILURE() << p;
     EXPECT_EQ(table["level"].size(), static_cast<size_t>(levels::kLevels));
+    // The game's own reader takes all of it, and every level can be played; the centres it
+    // reads are the ones the patches were made for.
+    auto read = game::readLevels(*eng::res::text("data"));
+    EXPECT_EQ(read.error, "");
+    ASSERT_EQ(read.levels.size(), static_cast<size_t>(levels::kLevels));
+    for (int i = 0; i < levels::kLevels; ++i) {
+        EXPECT_TRUE(game::levelPlayable(&read.levels, i, 9)) << "level " << i + 1;
+        for (const auto& n : read.levels[static_cast<size_t>(i)].filenames) {
+            auto c = game::patchCentre(n);
+            int x = -1, y = -1;
+            ASSERT_TRUE(c && levels::patchCentre(n, x, y)) << n;
+            EXPECT_TRUE(c->x == x && c->y == y) << n;
+        }
+    }
     // Level 1 names its own picture's patches.
     EXPECT_EQ(table["level"][0]["lvl"], "1");
     EXPECT_EQ(table["level"][0]["filenames"][0].get<std::string>().rfind("lvl201/", 0), 0u);
