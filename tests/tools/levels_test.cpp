@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,25 @@ TEST_F(ShippedLevels, TheTableHasTheGamesFormWithEveryValueAString) {
     // Level 1 names its own picture's patches.
     EXPECT_EQ(table["level"][0]["lvl"], "1");
     EXPECT_EQ(table["level"][0]["filenames"][0].get<std::string>().rfind("lvl201/", 0), 0u);
+}
+
+// Each scene shows up about equally, and no two levels show the same things in the same
+// scene, even allowing for where they stand.
+TEST_F(ShippedLevels, NoTwoLevelsAreAlike) {
+    std::map<std::string, int> seen;
+    std::map<std::string, int> scenes;
+    for (int i = 0; i < levels::kLevels; ++i) {
+        auto full = eng::res::sprite(levels::fullSprite(i));
+        ASSERT_TRUE(full && full->composed && !full->composed->layers.empty()) << i;
+        const auto& layers = full->composed->layers;
+        std::string key = layers[0].sprite + (layers[0].flip ? " mirrored:" : ":");
+        ++scenes[layers[0].sprite];
+        for (size_t k = 1; k < layers.size(); ++k) key += " " + layers[k].sprite.substr(layers[k].sprite.rfind('/') + 1);
+        auto [it, fresh] = seen.emplace(key, i);
+        EXPECT_TRUE(fresh) << "levels " << it->second + 1 << " and " << i + 1 << " show the same";
+    }
+    EXPECT_GE(scenes.size(), 8u);
+    for (auto& [scene, n] : scenes) EXPECT_GE(n, levels::kLevels / 8 - 2) << scene;
 }
 
 // The checker's own table test, on a few broken tables.
