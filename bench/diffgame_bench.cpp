@@ -31,12 +31,24 @@ void* counted(std::size_t n) {
 }
 }  // namespace
 
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n) {
+    return counted(n);
+}
+void* operator new[](std::size_t n) {
+    return counted(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -81,7 +93,8 @@ void BM_DiffGame_FrameInPlay(benchmark::State& state) {
         return;
     }
     eng::Object& left = *g->leftImage;
-    for (int i = 0; i < 8; ++i) g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
+    for (int i = 0; i < 8; ++i)
+        g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
     g->tapAt(left, -284, 319);
     eng::engine::runFrames(120, kDt);  // every star has blinked a few times
     uint64_t start = gAllocations.load();
@@ -98,7 +111,8 @@ void BM_DiffGame_TapOnAFoundDifference(benchmark::State& state) {
         return;
     }
     eng::Object& left = *g->leftImage;
-    for (int i = 0; i < 8; ++i) g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
+    for (int i = 0; i < 8; ++i)
+        g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
     const eng::Rect& r = g->rects[7];  // the walk passes the seven before it
     uint64_t start = gAllocations.load();
     for (auto _ : state) g->tapAt(left, r.x, r.y);

@@ -23,11 +23,14 @@ class Playthrough : public testing_support::DiffSceneTest {
     Playthrough() = default;
     explicit Playthrough(Options o) : DiffSceneTest(std::move(o)) {}
 
-    Object& picture(bool right) const { return *find(right ? "Canvas/game/rightImage" : "Canvas/game/leftImage"); }
+    Object& picture(bool right) const {
+        return *find(right ? "Canvas/game/rightImage" : "Canvas/game/leftImage");
+    }
     // Where the level data puts the patch that difference i shows, on either picture.
     Vec2 difference(int i, bool right) const {
         Object* d = picture(true).find("diff_" + std::to_string(i));
-        std::string name = d->getComponent<Image>()->sprite.name().substr(std::string("Sprite/diff/target/").size());
+        std::string name = d->getComponent<Image>()->sprite.name().substr(
+            std::string("Sprite/diff/target/").size());
         auto c = game::patchCentre(name);
         return onPicture(picture(right), c->x - 285.0f, 320.0f - c->y);
     }
@@ -41,20 +44,26 @@ class Playthrough : public testing_support::DiffSceneTest {
                     auto c = game::patchCentre(n);
                     Sprite s = Sprite::load("Sprite/diff/target/" + n);
                     float cx = c->x - 285.0f, cy = 320.0f - c->y;
-                    if (std::abs(x - cx) <= s.width() / 2 + 2 && std::abs(y - cy) <= s.height() / 2 + 2) clear = false;
+                    if (std::abs(x - cx) <= s.width() / 2 + 2 &&
+                        std::abs(y - cy) <= s.height() / 2 + 2)
+                        clear = false;
                 }
                 if (clear) return onPicture(picture(false), x, y);
             }
         ADD_FAILURE() << "a level covered all over";
         return {};
     }
-    Object* levelButton(int shown) const { return find("Canvas/select/small/level_" + std::to_string(shown)); }
-    const Sprite& lookOf(int shown) const { return levelButton(shown)->find("Image")->getComponent<Image>()->sprite; }
+    Object* levelButton(int shown) const {
+        return find("Canvas/select/small/level_" + std::to_string(shown));
+    }
+    const Sprite& lookOf(int shown) const {
+        return levelButton(shown)->find("Image")->getComponent<Image>()->sprite;
+    }
 
     // From the level select (progress 0) into level 1, as a child gets there.
     void intoLevelOne() {
         open("LevelSelect");
-        frames(40);  // looks around first
+        frames(40);                           // looks around first
         hand.tap(screenOf(*levelButton(2)));  // locked: nothing
         frames(10);
         ASSERT_EQ(scenes::activeName(), "LevelSelect");
@@ -85,7 +94,8 @@ class Playthrough : public testing_support::DiffSceneTest {
     }
 };
 
-TEST_F(Playthrough, LevelOneFromTheLevelSelectIsWonByTappingEachDifferenceAndTheProgressOutlivesARestart) {
+TEST_F(Playthrough,
+       LevelOneFromTheLevelSelectIsWonByTappingEachDifferenceAndTheProgressOutlivesARestart) {
     ASSERT_NO_FATAL_FAILURE(intoLevelOne());
     ASSERT_NO_FATAL_FAILURE(findEveryDifference());
     ASSERT_TRUE(until([&] { return showing("success_dialog"); }, 60));
