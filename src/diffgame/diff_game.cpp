@@ -309,7 +309,10 @@ void DiffGameScript::hintFlight() {
     if (AdManager* ads = AdManager::instance) ads->UEvent("game_hint", L0());
     Object* h = hint.get();
     Object* left = leftImage.get();
-    if (!h || !left) return;
+    if (!h || !left) {  // a scene without them: never leave the board masked
+        if (Object* z = zhezhao.get()) z->setActive(false);
+        return;
+    }
     Vec3 start = h->transform().localPosition();
     Vec3 lp = left->transform().localPosition();
     const Rect& r = rects[static_cast<size_t>(index)];
