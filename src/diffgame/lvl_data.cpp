@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
 
 namespace game {
@@ -44,11 +45,13 @@ std::optional<PatchCentre> patchCentre(std::string_view name) {
 
 LevelTable readLevels(std::string_view text) {
     LevelTable t;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
+    std::string error;
+    auto parsed = eng::readJson(text, error);
+    if (!parsed) {
         t.error = "not JSON";
         return t;
     }
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("level") || !doc["level"].is_array()) {
         t.error = "no \"level\" array";
         return t;

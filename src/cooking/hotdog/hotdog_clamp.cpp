@@ -122,7 +122,7 @@ void HotdogClamp::OnButtonDown() {
 
 void HotdogClamp::OnButtonStay() {
     if (state_ != shouldDo || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void HotdogClamp::OnButtonUp() {

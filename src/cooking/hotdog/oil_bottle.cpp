@@ -52,7 +52,7 @@ void OilBottle::OnButtonDown() {
 
 void OilBottle::OnButtonStay() {
     if (!lockKey_ || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void OilBottle::OnButtonUp() {
@@ -74,6 +74,7 @@ void OilBottle::OnButtonUp() {
 void OilBottle::OnTriggerEnter(Object& other) {
     if (other.name != "pan" || !lockKey_) return;
     setLockKey(false);
+    grip_.settle();
     if (HotdogStep* s = steps.get()) s->StopPlayerTip("PlayerTips");
     pour();
 }

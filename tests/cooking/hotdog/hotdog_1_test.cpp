@@ -140,6 +140,32 @@ TEST_F(SliceScene, FastClumsySwipesStillSliceAndStrayDashesNeverCountTwice) {
     EXPECT_NEAR(Vec3::distance(knife->transform().position(), knife->oldPos), 0, 1e-3);
 }
 
+TEST_F(SliceScene, WhileDraggedTheBunAndTheKnifeDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    // The bun over the resting knife and the tray, away from the cloth, and back.
+    hand.press(screenOf(*bun[0]->bun_in_plate));
+    for (Vec2 to : {screenOf(*blade) + Vec2{0, 60}, screenOf(*world::findPath("Canvas/tray"))}) {
+        for (int k = 0; k < 6; ++k) {
+            hand.moveTo(hand.at() + (to - hand.at()) * 0.4f, 1);
+            EXPECT_TRUE(drawnOnTop(bun[0]->object(), finger)) << "step " << k;
+        }
+    }
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(bun[0]->object(), finger)) << "home on the shelf";
+    dropOnCloth(0);
+    ASSERT_TRUE(waitForKnife(0));
+    EXPECT_FALSE(drawnOnTop(bun[0]->object(), finger)) << "on the cloth, under the knife";
+
+    // The knife over the shelf and the tray, clear of the line.
+    hand.press(screenOf(*blade));
+    for (Vec2 to : {screenOf(*bun[1]->bun_in_plate), screenOf(*world::findPath("Canvas/tray"))}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(knife->object(), finger));
+    }
+    hand.release();
+    EXPECT_EQ(knife->line_count(), 15);
+}
+
 TEST_F(SliceScene, ContactsPastTheFifteenthCutAndDashesWithoutAPictureChangeNothing) {
     dropOnCloth(0);
     ASSERT_TRUE(waitForKnife(0));

@@ -42,7 +42,7 @@ class PanScene : public testing_support::CookingSceneTest {
     void lookUp() {
         auto get = [](const char* path) { return eng::world::findPath(path); };
         steps = get("Canvas/steps")->getComponent<HotdogStep>();
-        stove = get("Canvas/stove_btn")->getComponent<StoveBtn>();
+        stove = get("Canvas/stove")->getComponent<StoveBtn>();
         bottle = get("Canvas/bottle")->getComponent<OilBottle>();
         tongs = get("Canvas/tongs")->getComponent<HotdogClamp>();
         for (int i = 0; i < 3; ++i) {
