@@ -96,9 +96,12 @@ bool levelPlayable(const std::vector<LvlData>* table, int level, int target) {
     return true;
 }
 
-std::vector<std::string> levelDataProblems(int levels, int target) {
+std::vector<std::string> levelDataProblems(int levels, int target, bool required) {
     std::vector<std::string> out;
-    if (!res::find("data", {".txt", ".json", ".csv"})) return out;
+    if (!res::find("data", {".txt", ".json", ".csv"})) {
+        if (required) out.push_back("data: missing, and the build plays the difference game");
+        return out;
+    }
     auto text = res::text("data");
     if (!text) return out;
     LevelTable t = readLevels(*text);
