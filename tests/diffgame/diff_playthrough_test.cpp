@@ -154,35 +154,51 @@ TEST_F(Playthrough, ClumsyHandsASwipeFindsNothingTheBackKeyStaysAndLeavingStopsT
 
 class RevivedPlaythrough : public Playthrough {
   protected:
-    RevivedPlaythrough() : Playthrough(Options{.desktopHost = true}) {}
+    explicit RevivedPlaythrough(bool real = false)
+        : Playthrough(Options{.realLevels = real, .desktopHost = true}) {}
+
+    void loseReviveAndWin() {
+        ASSERT_NO_FATAL_FAILURE(intoLevelOne());
+        for (int k = 0; k < 3; ++k) {
+            hand.tap(nowhere());
+            frames(8);
+        }
+        hand.tap(difference(0, false));  // too late: the hearts are gone
+        EXPECT_EQ(game()->progress, 0);
+        ASSERT_TRUE(until([&] { return showing("revive_dialog"); }, 60));
+        press("revive_dialog", "yes");
+        EXPECT_TRUE(desktop().videoShowing());
+        frames(60);
+        hand.tap(difference(0, false));  // the video card takes the touches
+        EXPECT_EQ(game()->progress, 0);
+        ASSERT_TRUE(until([&] { return !desktop().videoShowing(); }, 240));
+        frames(2);
+        EXPECT_FALSE(showing("revive_dialog"));
+        EXPECT_EQ(game()->heartNum, 1);
+        EXPECT_TRUE(game()->hasRevived);
+        ASSERT_NO_FATAL_FAILURE(findEveryDifference());
+        ASSERT_TRUE(until([&] { return showing("success_dialog"); }, 60));
+        EXPECT_EQ(storedProgress(), 1);
+        press("success_dialog", "yes");
+        ASSERT_TRUE(until([&] { return game() && game()->level == 1; }, 5));
+        EXPECT_EQ(game()->heartNum, 3);
+        EXPECT_FALSE(game()->hasRevived) << "a new attempt starts fresh";
+    }
 };
 
 TEST_F(RevivedPlaythrough, ALevelLostByWrongTapsIsRevivedThroughTheSimulatedVideoAndThenWon) {
-    ASSERT_NO_FATAL_FAILURE(intoLevelOne());
-    for (int k = 0; k < 3; ++k) {
-        hand.tap(nowhere());
-        frames(8);
-    }
-    hand.tap(difference(0, false));  // too late: the hearts are gone
-    EXPECT_EQ(game()->progress, 0);
-    ASSERT_TRUE(until([&] { return showing("revive_dialog"); }, 60));
-    press("revive_dialog", "yes");
-    EXPECT_TRUE(desktop().videoShowing());
-    frames(60);
-    hand.tap(difference(0, false));  // the video card takes the touches
-    EXPECT_EQ(game()->progress, 0);
-    ASSERT_TRUE(until([&] { return !desktop().videoShowing(); }, 240));
-    frames(2);
-    EXPECT_FALSE(showing("revive_dialog"));
-    EXPECT_EQ(game()->heartNum, 1);
-    EXPECT_TRUE(game()->hasRevived);
-    ASSERT_NO_FATAL_FAILURE(findEveryDifference());
-    ASSERT_TRUE(until([&] { return showing("success_dialog"); }, 60));
-    EXPECT_EQ(storedProgress(), 1);
-    press("success_dialog", "yes");
-    ASSERT_TRUE(until([&] { return game() && game()->level == 1; }, 5));
-    EXPECT_EQ(game()->heartNum, 3);
-    EXPECT_FALSE(game()->hasRevived) << "a new attempt starts fresh";
+    loseReviveAndWin();
+}
+
+class RealLevelsRevived : public RevivedPlaythrough {
+  protected:
+    RealLevelsRevived() : RevivedPlaythrough(true) {}
+};
+
+TEST_F(RealLevelsRevived, TheGeneratedLevelOneLostIsRevivedThroughTheSimulatedVideoAndWon) {
+    if (!res::find("data", {".json", ".txt"}))
+        GTEST_SKIP() << "the generated levels are not in this tree yet";
+    loseReviveAndWin();
 }
 
 class RealLevels : public Playthrough {
