@@ -1,7 +1,8 @@
 // The difference game's own costs, logic only (no drawing): a frame of a level in play with
 // eight differences found (sixteen stars twinkling, their frames, a wrong tap's cross), a tap
-// walking the hit rectangles, and opening a level's screen (scene, nine patches, hit
-// rectangles). Allocations are counted by replacing the global operator new of this program.
+// walking the hit rectangles, opening a level's screen (scene, nine patches, hit rectangles)
+// and opening the level select on a page of 60 buttons. Allocations are counted by replacing
+// the global operator new of this program.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -129,6 +130,17 @@ void BM_DiffGame_OpenALevel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiffGame_OpenALevel)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelSelect_OpenAPage(benchmark::State& state) {
+    setUpGame();
+    eng::keyStore().setInt("current_level", 30);
+    eng::scenes::activateNow("LevelSelect");  // the level table is read once a run
+    for (auto _ : state) {
+        eng::scenes::activateNow("LevelSelect");
+        eng::engine::step(kDt);
+    }
+}
+BENCHMARK(BM_LevelSelect_OpenAPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
