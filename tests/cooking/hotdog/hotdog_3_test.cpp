@@ -66,13 +66,14 @@ class FillScene : public testing_support::CookingSceneTest {
     }
     int armedCount() const {
         int n = 0;
-        for (auto* s : sausage)
-            if (s && !s->isDestroyed() && !s->isWait()) ++n;
+        for (auto& ref : sausage)
+            if (auto* s = ref.get(); s && !s->isDestroyed() && !s->isWait()) ++n;
         return n;
     }
 
     std::array<HotdogBun*, 3> bun{};
-    std::array<HotdogCookedSausage*, 3> sausage{};
+    // Handles: a sausage served into its bun is freed.
+    std::array<eng::Ref<HotdogCookedSausage>, 3> sausage{};
     HotdogMixStep* steps = nullptr;
     Object *buns = nullptr, *holder = nullptr, *rag = nullptr, *plate = nullptr;
     Object *finger = nullptr, *next = nullptr, *success = nullptr;

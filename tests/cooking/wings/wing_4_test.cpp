@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "cooking/wings/change_list_type.hpp"
@@ -129,7 +130,7 @@ TEST_F(ChooserLists, EachChoiceShowsItsPictureAndStoresANameTheFinaleLoads) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
         Sprite s = Sprite::load(r.sprite);
-        (ctl->*r.choose)(s);
+        std::invoke(r.choose, ctl, s);  // g++'s sanitizer misreads ctl->* here as a null access
         EXPECT_EQ(r.img->sprite, s);
         KeyStore reread;
         reread.open(data_);
