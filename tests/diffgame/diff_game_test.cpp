@@ -376,6 +376,23 @@ TEST_F(DiffGame, OpenedWithoutPlayableDataTheGameSendsTheChildBackToTheLevelSele
     EXPECT_EQ(count("loop diff_bgm"), 0u);
 }
 
+TEST_F(DiffGame, OnAScreenOfAnotherShapeTheBoardIsStretchedOverItAndTapsStillFindTheirDifference) {
+    play(0);
+    Object& board = *find("Canvas/game");
+    EXPECT_NEAR(board.transform().localScale().x, 1280.0f / 1440, 1e-4);
+    EXPECT_NEAR(board.transform().localScale().y, 720.0f / 810, 1e-4);
+    screen::setSize(1024, 768);  // a tablet turned sideways: the canvas shows 1280 × 960
+    frames(2);
+    EXPECT_NEAR(board.transform().localScale().x, 1280.0f / 1440, 1e-4);
+    EXPECT_NEAR(board.transform().localScale().y, 960.0f / 810, 1e-4);
+    for (int i : {0, 4}) {
+        hand.tap(onPicture(i == 0 ? left() : right(), rectOf(i).x + rectOf(i).width / 2 - 2,
+                           rectOf(i).y - rectOf(i).height / 2 + 2));  // near a corner
+        EXPECT_EQ(game()->matched[static_cast<size_t>(i)], 1) << i;
+    }
+    EXPECT_EQ(game()->heartNum, 3);
+}
+
 class DebugDiffGame : public DiffGame {};
 
 TEST_F(DebugDiffGame, ADebugHostShowsEveryHitRectangleInBlue) {

@@ -1,5 +1,6 @@
 // The difference game's scripts played through the executable: a level won, and a level lost,
-// revived through the simulated video and won. Until the generated levels are in the tree the
+// revived through the simulated video and won; a second start on the same data folder finds
+// the next level open. Until the generated levels are in the tree the
 // game runs on a copy of the assets with the stand-in levels added.
 #include <gtest/gtest.h>
 
@@ -59,7 +60,13 @@ TEST(DiffScripts, AWonAndALostAndRevivedLevelPlayThroughTheExecutable) {
         std::ifstream settings(data / "settings.json");
         std::stringstream saved;
         saved << settings.rdbuf();
+        // The game started again on the same data folder opens level 2 to play.
+        auto again = testing_support::runGame("--headless --trace --scene LevelSelect --seconds 2 --data-dir " +
+                                                  data.string() + (real ? "" : " --assets " + assets.string()),
+                                              "1.000 down @level_2\n1.100 up @level_2\n");
         fs::remove_all(data);
+        EXPECT_EQ(again.exitCode, 0) << again.all();
+        EXPECT_TRUE(again.has("scene DiffGame")) << again.all();
         ASSERT_EQ(r.exitCode, 0) << r.all();
         size_t at = 0;
         for (const std::string& f : c.inOrder) {

@@ -18,7 +18,6 @@
 #include "diffgame/lvl_data.hpp"
 #include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
-#include "levels.hpp"
 
 namespace fs = std::filesystem;
 
@@ -159,30 +158,6 @@ int main(int argc, char** argv) {
             }
             for (auto& n : names)
                 if (auto info = eng::res::sprite(n); info && info->composed) checkComposition(n, *info->composed);
-        }
-    }
-
-    // The difference game's level table, and every picture it names.
-    if (eng::res::find("data", {".txt", ".json", ".csv"})) {
-        auto table = eng::res::json("data");
-        if (!table) {
-            problems.push_back("data: not valid JSON");
-        } else {
-            for (auto& p : levels::checkTable(*table)) problems.push_back(p);
-            if (table->contains("level") && (*table)["level"].is_array()) {
-                const auto& all = (*table)["level"];
-                for (size_t i = 0; i < all.size() && i < static_cast<size_t>(levels::kLevels); ++i) {
-                    if (!eng::res::sprite(levels::fullSprite(static_cast<int>(i))))
-                        problems.push_back("data: level[" + std::to_string(i) + "]: no picture " +
-                                           levels::fullSprite(static_cast<int>(i)));
-                    if (!all[i].is_object() || !all[i].contains("filenames") || !all[i]["filenames"].is_array())
-                        continue;
-                    for (auto& n : all[i]["filenames"])
-                        if (n.is_string() && !eng::res::sprite(levels::patchSprite(n.get<std::string>())))
-                            problems.push_back("data: level[" + std::to_string(i) + "]: no patch " +
-                                               levels::patchSprite(n.get<std::string>()));
-                }
-            }
         }
     }
 

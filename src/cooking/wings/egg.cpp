@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cooking/wings/step_control.hpp"
-#include "engine/audio/device.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/ui/ui.hpp"
@@ -20,10 +19,6 @@ void showSprite(Object* o, const Sprite& sprite) {
         img->setSprite(sprite);
         img->setNativeSize();
     }
-}
-
-void stopOnLeave(const std::string& clip) {
-    if (audio::current()) stopLongClip(clip);
 }
 
 StepControl* Egg::controller() const {

@@ -41,9 +41,6 @@ class Egg : public eng::Component {
     int state_ = wait;
 };
 
-// Stops a long clip when a scene is left, not once the game has closed its sound device.
-void stopOnLeave(const std::string& clip);
-
 // Shows a sprite on an object's image at the sprite's own size.
 void showSprite(eng::Object* o, const eng::Sprite& sprite);
 

@@ -36,9 +36,15 @@ void SpoonControl::Awake() {
         if (auto* img = pic->getComponent<Image>()) oldSprite = img->sprite;
 }
 
-// Leaving the scene mid-stir must not leave the stirring sound looping.
-void SpoonControl::OnDestroy() {
-    if (state_ == inbowl) stopOnLeave("spoon_mix");
+// The sound stops on a release, on leaving the bowl and at the end; several of these can come
+// together, and the audio manager takes a second stop for a fault.
+void SpoonControl::mix() {
+    longClip("spoon_mix", true);
+    mixing_ = true;
+}
+void SpoonControl::stopMix() {
+    if (mixing_) stopLongClip("spoon_mix");
+    mixing_ = false;
 }
 
 void SpoonControl::setState(int v) {
@@ -74,7 +80,7 @@ void SpoonControl::OnClick() {
     }
     sfx("button_down");
     if (state_ == shouldDo) showSprite(object().child(1), outBowlSpoon);
-    if (state_ == inbowl) longClip("spoon_mix", true);
+    if (state_ == inbowl) mix();
 }
 
 void SpoonControl::Update() {
@@ -91,7 +97,7 @@ void SpoonControl::OnButtonUp() {
         sfx("button_up");
         showSprite(object().child(1), oldSprite);
     } else if (state_ == inbowl) {
-        stopLongClip("spoon_mix");
+        stopMix();
         showSprite(object().child(1), inBowlSpoon);
     }
 }
@@ -102,13 +108,13 @@ void SpoonControl::OnTriggerEnter(Object& other) {
         setState(inbowl);
         if (StepControl* s = controller()) s->stopRoutine("PlayerTipsInBowl");
     }
-    if (state_ == inbowl && held()) longClip("spoon_mix", true);
+    if (state_ == inbowl && held()) mix();
     showSprite(object().child(1), inBowlSpoon);
 }
 
 void SpoonControl::OnTriggerExit(Object& other) {
     if (other.name != "bowl") return;
-    stopLongClip("spoon_mix");
+    stopMix();
     showSprite(object().child(1), outBowlSpoon);
 }
 
@@ -135,7 +141,7 @@ void SpoonControl::stir() {
     showSprite(eggInBowl.get(), frames_[static_cast<size_t>(std::max(n, 0))]);
     if (n == kLastFrame) {
         setState(isdone);
-        stopLongClip("spoon_mix");
+        stopMix();
         if (StepControl* s = controller()) s->AllDone();
         Object::destroy(&object());
     }

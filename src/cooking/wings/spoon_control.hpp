@@ -41,7 +41,6 @@ class SpoonControl : public eng::Component {
     void setState(int v);
 
     void Awake() override;
-    void OnDestroy() override;
     void Update() override;
     void OnClick();
     void OnButtonUp();
@@ -52,7 +51,10 @@ class SpoonControl : public eng::Component {
   private:
     StepControl* controller() const;
     void stir();
+    void mix();
+    void stopMix();
     int state_ = wait;
+    bool mixing_ = false;  // "spoon_mix" asked for and not stopped since
     // The batter's frames, loaded once: stirring swaps them every physics step.
     std::array<eng::Sprite, kLastFrame + 1> frames_;
     bool framesLoaded_ = false;

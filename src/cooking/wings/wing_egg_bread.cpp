@@ -1,6 +1,5 @@
 #include "cooking/wings/wing_egg_bread.hpp"
 
-#include "cooking/wings/egg.hpp"
 #include "cooking/wings/step_wing_egg_bread.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
@@ -115,11 +114,6 @@ void WingEggBread::OnButtonUp() {
     } else {
         startRoutine("PlayerTips", PlayerTips());
     }
-}
-
-// Leaving the scene mid-rub must not leave the sound looping.
-void WingEggBread::OnDestroy() {
-    if (mixing_) stopOnLeave("spoon_mix");
 }
 
 void WingEggBread::OnTriggerEnter(Object& other) {

@@ -46,7 +46,6 @@ class WingEggBread : public eng::Component {
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
     void OnClick();
     void OnButtonUp();
     void OnTriggerEnter(eng::Object& other) override;

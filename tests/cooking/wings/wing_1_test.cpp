@@ -14,6 +14,7 @@
 #include "cooking/wings/salt_control.hpp"
 #include "cooking/wings/spoon_control.hpp"
 #include "cooking/wings/step_control.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/core/world.hpp"
@@ -287,6 +288,16 @@ TEST_F(BatterScene, TheSpoonLetGoInTheBowlKeepsItsProgressAndStirsOnlyWithTheBut
     hand.moveTo(hand.at() - Vec2{0, 330}, 10);
     EXPECT_EQ(count("loop spoon_mix"), loops + 2) << "the press and the way back in";
     EXPECT_EQ(spriteOf(spoon->object().child(1)), "Sprite/egg_spoon_in");
+
+    // Out again and let go there: it drops back into the bowl, silent, and nothing complains.
+    log::Capture logged;
+    hand.moveTo(hand.at() + Vec2{250, 300}, 10);
+    hand.release();
+    frames(3);
+    EXPECT_EQ(spoon->state(), SpoonControl::inbowl);
+    expectNear(spoon->object().transform().localPosition(), SpoonControl::kInBowlHome, "back in the bowl");
+    EXPECT_EQ(count("loop spoon_mix"), count("stop spoon_mix"));
+    EXPECT_TRUE(logged.lines().empty()) << logged.lines().front();
 }
 
 // One counted movement of more than 1,600 px at frame 5 carries the index past the last frame; the batter
