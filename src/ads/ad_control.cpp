@@ -277,6 +277,37 @@ void AdControl::apply(const json& data) {
         ",ism:" + yesNo(isShowMode) + ",param:" + onlineParam);
 }
 
+std::string AdControl::applyFirst(const std::string& body) {
+    json data;
+    if (!parseObject(body, data)) {
+        LOG("configuration is not a JSON object");
+        return "";
+    }
+    try {
+        apply(data);
+        return getValue(data, PackageName);
+    } catch (const BadValue& e) {
+        LOG(e.what());
+        return "";
+    }
+}
+
+void AdControl::applySecond(const std::string& body) {
+    try {
+        std::string text = decrypt(body);
+        json doc;
+        if (!parseObject(text, doc)) {
+            LOG("second configuration is not a JSON object");
+            return;
+        }
+        LOG(text);
+        otherBannerId = getValue(doc, otherAdmobBannerIdTag);
+        otherBannerRate = getFloat(doc, otherAdmobBannerRateTag);
+    } catch (const BadValue& e) {
+        LOG(e.what());
+    }
+}
+
 eng::Routine AdControl::RequestServer() {
     eng::net::GetOptions options;
     options.totalTimeout = requestTimeout;
@@ -288,19 +319,7 @@ eng::Routine AdControl::RequestServer() {
         co_return;
     }
     if (first.status != 200) co_return;
-    json data;
-    if (!parseObject(first.body, data)) {
-        LOG("configuration is not a JSON object");
-        co_return;
-    }
-    std::string second;
-    try {
-        apply(data);
-        second = getValue(data, PackageName);
-    } catch (const BadValue& e) {
-        LOG(e.what());
-        co_return;
-    }
+    std::string second = applyFirst(first.body);
     if (second.empty()) co_return;
 
     eng::net::Response r = co_await eng::waitFor(eng::net::get(second, options));
@@ -309,19 +328,7 @@ eng::Routine AdControl::RequestServer() {
         co_return;
     }
     if (r.status != 200) co_return;
-    try {
-        std::string text = decrypt(r.body);
-        json doc;
-        if (!parseObject(text, doc)) {
-            LOG("second configuration is not a JSON object");
-            co_return;
-        }
-        LOG(text);
-        otherBannerId = getValue(doc, otherAdmobBannerIdTag);
-        otherBannerRate = getFloat(doc, otherAdmobBannerRateTag);
-    } catch (const BadValue& e) {
-        LOG(e.what());
-    }
+    applySecond(r.body);
 }
 
 ENG_COMPONENT(AdControl) {

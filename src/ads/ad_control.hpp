@@ -62,6 +62,13 @@ public:
     std::string getAdmobConfig(const nlohmann::json& data, const std::string& key);
     std::string getBannerConfig(const nlohmann::json& data, const std::string& key);
 
+    // The first document as served: parsed and applied (launches counted); returns the address
+    // of the second document, empty when there is none or the first stopped early. Each failure
+    // is one line.
+    std::string applyFirst(const std::string& body);
+    // The second document as served, scrambled.
+    void applySecond(const std::string& body);
+
     // "%"-separated character codes, each raised by the offset; the text ends with "%".
     // Throws BadValue on a piece that is not a code.
     static std::string decrypt(const std::string& ssoToken);

@@ -147,7 +147,7 @@ void SmokeControl::Start() {
         .insert(0, tweens::moveLocal(object(), oldPos + Vec3{0, smokeMoveDistance, 0}, 4))
         .insert(0, tweens::scale(object(), {1, 1, 1}, 4))
         .setDelay(startWaitTime)
-        .setLoops(-1);
+        .setLoops(-1, tw::LoopType::Restart);  // back to rest every pass, whatever the default
 }
 
 ENG_COMPONENT(SetChildsTop) { t.op("SetChilsPos", &SetChildsTop::SetChilsPos); }

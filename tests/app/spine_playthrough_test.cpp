@@ -102,6 +102,21 @@ TEST_F(SpinePlaythrough, EscapeReturnsFromTheChooserAndLeavesFromTheMenu) {
     EXPECT_LT(std::stod(r.lines.back()), 5.6) << "the game ends on the host's exit";
 }
 
+TEST_F(SpinePlaythrough, ThePrivacyTermsAndFeedbackPagesCloseByKeyOrTapAndTheMenuStays) {
+    auto r = runGame(args(9),
+                     "3.6 down @btn_privacy\n3.7 up @btn_privacy\n4.5 key escape\n"
+                     "4.8 down @btn_user\n4.9 up @btn_user\n5.6 down 640 360\n5.7 up 640 360\n"
+                     "6.0 down @btn_feed\n6.1 up @btn_feed\n6.8 key escape\n"
+                     "7.5 key escape\n");
+    ASSERT_EQ(r.exitCode, 0) << r.all();
+    EXPECT_EQ(r.count("host showPrivacy 1"), 1u);
+    EXPECT_EQ(r.count("host showPrivacy 2"), 1u);
+    EXPECT_EQ(r.count("host showPrivacy 3"), 1u);
+    EXPECT_EQ(r.count("host esc"), 1u) << "the keys that closed a page stayed with it";
+    EXPECT_NEAR(r.timeOf("host esc"), 7.5, 0.02);
+    EXPECT_EQ(r.count("scene Main"), 1u);
+}
+
 TEST_F(SpinePlaythrough, ABadScriptLineAndAMissingNameStopTheRun) {
     auto bad = runGame(args(2), "0.1 down 10 10\nnonsense\n");
     EXPECT_EQ(bad.exitCode, 3);

@@ -127,3 +127,27 @@ TEST(MealPhotoName, NeverTheNameOfAPhotoAlreadyThere) {
 }
 
 }  // namespace
+
+#include "app/game_run.hpp"
+
+namespace {
+
+// A child taps the camera in each finale twice: two photos, the shutter each time, and the
+// finale goes on to its end.
+TEST(FinalePhoto, TheCameraButtonKeepsEachPhotoOfTheMeal) {
+    for (const char* scene : {"Hotdog_5", "Wing_5"}) {
+        auto data = testing_support::makeTempDir("finale-photo");
+        auto r = testing_support::runGame(std::string("--headless --trace --seconds 6 --scene ") + scene +
+                                              " --data-dir " + data.string(),
+                                          "3.0 down @camera\n3.1 up @camera\n3.6 down @photo\n3.7 up @photo\n"
+                                          "4.0 down @camera\n4.1 up @camera\n");
+        EXPECT_EQ(r.exitCode, 0) << r.all();
+        EXPECT_EQ(r.count("sound shutter"), 2u) << scene << "\n" << r.all();
+        int photos = 0;
+        for (auto& e : std::filesystem::directory_iterator(data / "photos")) photos += e.path().extension() == ".png";
+        EXPECT_EQ(photos, 2) << scene;
+        std::filesystem::remove_all(data);
+    }
+}
+
+}  // namespace

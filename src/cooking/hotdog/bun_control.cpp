@@ -50,6 +50,7 @@ void BunControl::setState(int v) {
 }
 
 void BunControl::enterTable() {
+    grip_.settle();  // on the cloth it is drawn in its place again, under the knife
     tween.kill();
     stopRoutine("PlayerTips");
     cooking::setActive(bun_in_plate.get(), false);
@@ -118,13 +119,11 @@ void BunControl::OnButtonDown() {
     cooking::sfx("button_down");
     tween.kill();
     stopRoutine("PlayerTips");
-    // Above the other buns while it travels.
-    object().setAsLastSibling();
 }
 
 void BunControl::OnButtonStay() {
     if (state_ != in_shelf || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void BunControl::OnButtonUp() {

@@ -120,7 +120,7 @@ void HotdogBun::OnButtonDown() {
 
 void HotdogBun::OnButtonStay() {
     if (!grip_.taken() || state_ != outTable) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void HotdogBun::OnButtonUp() {

@@ -39,7 +39,7 @@ void HotdogClamp::startAnimation() {
         .append(tweens::scale(object(), {1.2f, 0.8f, 1}, 0.2f))
         .append(tweens::scale(object(), {1, 1, 1}, 0.2f))
         .appendInterval(1.0f)
-        .setLoops(-1);
+        .setLoops(-1, tw::LoopType::Restart);  // back to rest every pass, whatever the default
 }
 
 void HotdogClamp::setIsUsing(bool v) {
@@ -122,7 +122,7 @@ void HotdogClamp::OnButtonDown() {
 
 void HotdogClamp::OnButtonStay() {
     if (state_ != shouldDo || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void HotdogClamp::OnButtonUp() {

@@ -33,7 +33,7 @@ void HotdogCookedSausage::OnButtonDown() {
 
 void HotdogCookedSausage::OnButtonStay() {
     if (!grip_.taken() || isWait_) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void HotdogCookedSausage::OnButtonUp() {

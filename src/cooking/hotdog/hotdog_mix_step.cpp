@@ -29,7 +29,7 @@ void mixAttention(tw::Sequence& seq, Object& item) {
         .append(tweens::scale(item, {1.2f, 0.8f, 1}, 0.2f))
         .append(tweens::scale(item, {1, 1, 1}, 0.2f))
         .appendInterval(1.0f)
-        .setLoops(-1);
+        .setLoops(-1, tw::LoopType::Restart);  // back to rest every pass, whatever the default
 }
 
 void DragHome::lift(Object& item, Object* layer) {

@@ -51,7 +51,7 @@ void HotdogSausage::DoInOilAnimation() {
         .insert(random::range(0.0f, 0.3f), tweens::moveLocalBy(object(), {3, 0, 0}, 0.5f))
         .insert(random::range(0.4f, 0.6f), tweens::moveLocalBy(object(), {-3, 0, 0}, 0.5f))
         .setDelay(random::range(0.0f, 0.3f))
-        .setLoops(-1);
+        .setLoops(-1, tw::LoopType::Restart);  // back to rest every pass, whatever the default
 }
 
 ENG_COMPONENT(HotdogSausage) {

@@ -44,7 +44,7 @@ void KnifeControl::OnButtonDown() {
 
 void KnifeControl::OnButtonStay() {
     if (state_ != shouldDo || !cooking::held() || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void KnifeControl::OnButtonUp() {

@@ -37,7 +37,7 @@ void OilBottle::startAnimation() {
         .insert(0.6f, tweens::scale(object(), {1.2f, 0.8f, 1}, 0.2f))
         .insert(0.8f, tweens::scale(object(), {1, 1, 1}, 0.2f))
         .appendInterval(1.0f)
-        .setLoops(-1);
+        .setLoops(-1, tw::LoopType::Restart);  // back to rest every pass, whatever the default
 }
 
 void OilBottle::OnButtonDown() {
@@ -52,7 +52,7 @@ void OilBottle::OnButtonDown() {
 
 void OilBottle::OnButtonStay() {
     if (!lockKey_ || !grip_.taken()) return;
-    cooking::followPointer(object());
+    grip_.follow(object());
 }
 
 void OilBottle::OnButtonUp() {
@@ -74,6 +74,7 @@ void OilBottle::OnButtonUp() {
 void OilBottle::OnTriggerEnter(Object& other) {
     if (other.name != "pan" || !lockKey_) return;
     setLockKey(false);
+    grip_.settle();
     if (HotdogStep* s = steps.get()) s->StopPlayerTip("PlayerTips");
     pour();
 }

@@ -26,7 +26,7 @@ void StoveBtn::setLockKey(bool v) {
             .append(tweens::scale(object(), {1.2f, 0.8f, 1}, 0.2f))
             .append(tweens::scale(object(), {1, 1, 1}, 0.2f))
             .appendInterval(1.0f)
-            .setLoops(-1);
+            .setLoops(-1, tw::LoopType::Restart);  // back to rest every pass, whatever the default
     } else {
         seq.kill();
         transform().setLocalScale({1, 1, 1});

@@ -23,7 +23,7 @@ class Egg : public eng::Component {
     eng::Ref<eng::Object> bowl;       // carries StepControl
     eng::Ref<eng::Object> eggInBowl;  // its yolk in the bowl, hidden until it has cracked
     eng::Vec3 oldPos{};               // local home, taken on the first frame
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     eng::tw::Sequence seq;  // the attention wiggle
 
     int state() const { return state_; }
@@ -40,9 +40,6 @@ class Egg : public eng::Component {
     StepControl* controller() const;
     int state_ = wait;
 };
-
-// Stops a long clip when a scene is left, not once the game has closed its sound device.
-void stopOnLeave(const std::string& clip);
 
 // Shows a sprite on an object's image at the sprite's own size.
 void showSprite(eng::Object* o, const eng::Sprite& sprite);

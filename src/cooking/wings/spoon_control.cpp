@@ -36,9 +36,15 @@ void SpoonControl::Awake() {
         if (auto* img = pic->getComponent<Image>()) oldSprite = img->sprite;
 }
 
-// Leaving the scene mid-stir must not leave the stirring sound looping.
-void SpoonControl::OnDestroy() {
-    if (state_ == inbowl) stopOnLeave("spoon_mix");
+// The sound stops on a release, on leaving the bowl and at the end; several of these can come
+// together, and the audio manager takes a second stop for a fault.
+void SpoonControl::mix() {
+    longClip("spoon_mix", true);
+    mixing_ = true;
+}
+void SpoonControl::stopMix() {
+    if (mixing_) stopLongClip("spoon_mix");
+    mixing_ = false;
 }
 
 void SpoonControl::setState(int v) {
@@ -64,8 +70,7 @@ void SpoonControl::setState(int v) {
 }
 
 void SpoonControl::OnClick() {
-    if (state_ == wait || state_ == isdone) return;
-    followMouse = true;
+    if (!grip_.down(state_ != wait && state_ != isdone)) return;
     seq.setTimeScale(0);
     setActive(object().child(0), false);
     if (StepControl* s = controller()) {
@@ -74,16 +79,15 @@ void SpoonControl::OnClick() {
     }
     sfx("button_down");
     if (state_ == shouldDo) showSprite(object().child(1), outBowlSpoon);
-    if (state_ == inbowl) longClip("spoon_mix", true);
+    if (state_ == inbowl) mix();
 }
 
 void SpoonControl::Update() {
-    if (followMouse && state_ != wait && state_ != isdone) followPointer(object());
+    if (grip_.taken() && state_ != wait && state_ != isdone) grip_.follow(object());
 }
 
 void SpoonControl::OnButtonUp() {
-    if (state_ == wait || state_ == isdone || held()) return;
-    followMouse = false;
+    if (held() || !grip_.up() || state_ == wait || state_ == isdone) return;
     seq.setTimeScale(1);
     transform().setLocalPosition(oldPos);
     if (state_ == shouldDo) {
@@ -91,7 +95,7 @@ void SpoonControl::OnButtonUp() {
         sfx("button_up");
         showSprite(object().child(1), oldSprite);
     } else if (state_ == inbowl) {
-        stopLongClip("spoon_mix");
+        stopMix();
         showSprite(object().child(1), inBowlSpoon);
     }
 }
@@ -102,18 +106,18 @@ void SpoonControl::OnTriggerEnter(Object& other) {
         setState(inbowl);
         if (StepControl* s = controller()) s->stopRoutine("PlayerTipsInBowl");
     }
-    if (state_ == inbowl && held()) longClip("spoon_mix", true);
+    if (state_ == inbowl && held() && grip_.taken()) mix();
     showSprite(object().child(1), inBowlSpoon);
 }
 
 void SpoonControl::OnTriggerExit(Object& other) {
     if (other.name != "bowl") return;
-    stopLongClip("spoon_mix");
+    stopMix();
     showSprite(object().child(1), outBowlSpoon);
 }
 
 void SpoonControl::OnTriggerStay(Object& other) {
-    if (other.name == "bowl" && held()) stir();
+    if (other.name == "bowl" && held() && grip_.taken()) stir();
 }
 
 void SpoonControl::stir() {
@@ -135,7 +139,7 @@ void SpoonControl::stir() {
     showSprite(eggInBowl.get(), frames_[static_cast<size_t>(std::max(n, 0))]);
     if (n == kLastFrame) {
         setState(isdone);
-        stopLongClip("spoon_mix");
+        stopMix();
         if (StepControl* s = controller()) s->AllDone();
         Object::destroy(&object());
     }

@@ -31,7 +31,7 @@ class SpoonControl : public eng::Component {
     eng::Sprite outBowlSpoon, inBowlSpoon;
     eng::Sprite oldSprite;            // shown when let go in its turn
     eng::Vec3 oldPos{};               // local home
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     float allDistance = kFullStir;    // stirring still to do
     eng::Vec3 mouseOldPos{};          // screen pixels at the last counted movement
     eng::tw::Sequence seq;            // the attention wiggle
@@ -41,7 +41,6 @@ class SpoonControl : public eng::Component {
     void setState(int v);
 
     void Awake() override;
-    void OnDestroy() override;
     void Update() override;
     void OnClick();
     void OnButtonUp();
@@ -52,7 +51,10 @@ class SpoonControl : public eng::Component {
   private:
     StepControl* controller() const;
     void stir();
+    void mix();
+    void stopMix();
     int state_ = wait;
+    bool mixing_ = false;  // "spoon_mix" asked for and not stopped since
     // The batter's frames, loaded once: stirring swaps them every physics step.
     std::array<eng::Sprite, kLastFrame + 1> frames_;
     bool framesLoaded_ = false;

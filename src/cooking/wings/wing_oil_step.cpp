@@ -2,7 +2,6 @@
 
 #include "cooking/fries/oil_machine.hpp"
 #include "cooking/wings/clamp_control.hpp"
-#include "cooking/wings/egg.hpp"
 #include "cooking/wings/wing_oil.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
@@ -16,15 +15,8 @@ using namespace game::cooking;
 
 void WingOilStep::Start() {
     longClip("stove", true);
-    stove_ = true;
     nowPointObj = oilMachine;
     startRoutine("PlayerTips", PlayerTips());
-}
-
-// Leaving the scene half-way must not leave the fryer sounding.
-void WingOilStep::OnDestroy() {
-    if (frying_) stopOnLeave("frying");
-    if (stove_) stopOnLeave("stove");
 }
 
 Routine WingOilStep::PlayerTips() {
@@ -48,7 +40,6 @@ void WingOilStep::onCount(int v) {
             if (Object* o = stepObjs[i].get())
                 if (auto* w = o->getComponent<WingOil>()) w->setState(WingOil::fried_in_oil);
         longClip("frying", true);
-        frying_ = true;
         if (Object* m = oilMachine.get())
             if (auto* fryer = m->getComponent<fries::OilMachine>()) fryer->startRoutine("StartPops", fryer->StartPops());
         if (Object* s = slider.get()) {
@@ -69,7 +60,6 @@ void WingOilStep::onCount(int v) {
     if (v == static_cast<int>(stepObjs.size())) {
         stopLongClip("frying");
         stopLongClip("stove");
-        frying_ = stove_ = false;
         AllDone();
     }
 }

@@ -15,14 +15,10 @@ class WingOilStep : public cooking::StepController {
     eng::Ref<eng::Object> nowPointObj; // where the finger points
 
     void Start() override;
-    void OnDestroy() override;
     eng::Routine PlayerTips();
 
   protected:
     void onCount(int v) override;
-
-  private:
-    bool stove_ = false, frying_ = false;
 };
 
 }  // namespace game::wings

@@ -1,10 +1,13 @@
 #include "engine/host/desktop_host.hpp"
 
+#include <algorithm>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/time/clock.hpp"
+#include "engine/ui/input.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace eng::host {
@@ -82,10 +85,22 @@ public:
 };
 ENG_COMPONENT(HostClose) { t.op("Close", &HostClose::Close); }
 
-const char* kPrivacy =
-    "Snack Shack collects nothing.\n"
-    "No accounts, no tracking, no data leaves this device.\n"
-    "Progress and switches are saved only on this device.";
+// The pages a child may open from the menu: a picture and a few large words each.
+struct Page {
+    const char* name;
+    const char* picture;
+    const char* title;
+    const char* words;
+    Color tint;  // the title's colour, the button's own
+};
+const Page kPages[3] = {
+    {"HostPrivacy", "Sprite/page_privacy", "Your privacy",
+     "Nothing is collected.\nNothing is sent.\nEverything stays on this device.", {0.16f, 0.6f, 0.52f, 1}},
+    {"HostTerms", "Sprite/page_terms", "Terms",
+     "Free to play, just for fun.\nNo purchases, no accounts.", {0.88f, 0.45f, 0.16f, 1}},
+    {"HostFeedback", "Sprite/page_feedback", "Tell us!",
+     "Grown-ups: leave a review\nwhere you got the game.", {0.88f, 0.34f, 0.5f, 1}},
+};
 
 }  // namespace
 
@@ -107,9 +122,24 @@ bool DesktopHost::videoShowing() const {
     return c && c->activeSelf();
 }
 
-bool DesktopHost::privacyShowing() const {
-    Object* p = privacy_.get();
-    return p && p->activeSelf();
+int DesktopHost::pageShowing() const {
+    for (int i = 0; i < 3; ++i)
+        if (Object* p = pages_[i].get(); p && p->activeSelf()) return i + 1;
+    return 0;
+}
+
+void DesktopHost::closePages() {
+    for (auto& p : pages_)
+        if (Object* o = p.get()) o->setActive(false);
+}
+
+void DesktopHost::input() {
+    if (pageShowing() == 0) return;
+    auto& keys = input::queue().keys;
+    auto back = std::find(keys.begin(), keys.end(), input::Key::Escape);
+    if (back == keys.end()) return;
+    keys.erase(back);
+    closePages();
 }
 
 void DesktopHost::updateBanner() {
@@ -157,29 +187,42 @@ void DesktopHost::playVideo() {
     card_->setAsLastSibling();
 }
 
-void DesktopHost::showPrivacy() {
-    if (!privacy_) {
-        Object* p = Object::create("HostPrivacy", &overlay());
+void DesktopHost::showPage(int page) {
+    // The game asks by number; anything else shows the privacy statement.
+    int i = page >= 1 && page <= 3 ? page - 1 : 0;
+    closePages();
+    if (!pages_[i]) {
+        const Page& pg = kPages[i];
+        Object* p = Object::create(pg.name, &overlay());
         rect(*p, {0, 0}, {1, 1}, {0, 0});
         image(*p, nullptr, {0.1f, 0.07f, 0.12f, 0.6f});
         Object* panel = Object::create("panel", p);
-        rect(*panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {820, 420});
+        rect(*panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {860, 600});
         image(*panel, "Sprite/panel", {1, 1, 1, 1}).type = "sliced";
+        Object* title = Object::create("title", panel);
+        rect(*title, {0.5f, 1}, {0.5f, 1}, {640, 80}, {0, -70});
+        text(*title, pg.title, 56, pg.tint);
+        Object* picture = Object::create("picture", panel);
+        rect(*picture, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 220}, {0, 40});
+        image(*picture, pg.picture, {1, 1, 1, 1}).raycastTarget = false;
         Object* words = Object::create("text", panel);
-        rect(*words, {0.5f, 0.5f}, {0.5f, 0.5f}, {700, 260}, {0, 30});
-        text(*words, kPrivacy, 30, {0.23f, 0.14f, 0.09f, 1});
+        rect(*words, {0.5f, 0}, {0.5f, 0}, {760, 150}, {0, 105});
+        text(*words, pg.words, 38, {0.23f, 0.14f, 0.09f, 1});
         Object* close = Object::create("close", panel);
         rect(*close, {1, 1}, {1, 1}, {120, 120}, {-30, -30});
         image(*close, "Sprite/btn_close", {1, 1, 1, 1});
-        auto* closer = close->addComponent<HostClose>();
+        // One tap anywhere closes the page: on the close button, the panel or around it.
+        auto* closer = p->addComponent<HostClose>();
         closer->panel = Ref<Object>(p);
-        auto* button = close->addComponent<Button>();
-        button->pressScale = 0.9f;
-        button->onClick.push_back(Call{Ref<Component>(closer), "Close", {}});
-        privacy_ = Ref<Object>(p);
+        for (Object* o : {p, close}) {
+            auto* button = o->addComponent<Button>();
+            button->pressScale = o == close ? 0.9f : 1.0f;
+            button->onClick.push_back(Call{Ref<Component>(closer), "Close", {}});
+        }
+        pages_[i] = Ref<Object>(p);
     }
-    privacy_->setActive(true);
-    privacy_->setAsLastSibling();
+    pages_[i]->setActive(true);
+    pages_[i]->setAsLastSibling();
 }
 
 Value DesktopHost::call(const std::string& method, const std::vector<Value>& args) {
@@ -202,7 +245,8 @@ Value DesktopHost::call(const std::string& method, const std::vector<Value>& arg
         return {};
     }
     if (method == "showPrivacy") {
-        showPrivacy();
+        const int* page = args.empty() ? nullptr : std::get_if<int>(&args[0]);
+        showPage(page ? *page : 1);
         return {};
     }
     if (method == "esc") {

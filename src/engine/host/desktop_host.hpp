@@ -2,7 +2,9 @@
 // The desktop host: ads off (an ad-free build) or a child-safe simulation: no third-party ad and
 // nothing leaves the machine. A rewarded "video" is a 3-second countdown card of our own art that
 // ends with the OnVideoFinish message; the banner is a quiet placeholder strip; the privacy
-// button shows the game's privacy statement; "esc" ends the game cleanly.
+// button shows the game's privacy statement, the terms button the terms, the feedback button how
+// to send feedback (pictures and a few large words, closed by a tap or the back key); "esc" ends
+// the game cleanly.
 #include <string>
 
 #include "engine/core/handle.hpp"
@@ -29,16 +31,21 @@ public:
     bool bannerShown() const { return bannerShown_; }
     bool bannerBottom() const { return bannerBottom_; }
     bool videoShowing() const;
-    bool privacyShowing() const;
+    bool privacyShowing() const { return pageShowing() != 0; }
+    // The page that shows: 1 privacy, 2 terms, 3 feedback; 0 none.
+    int pageShowing() const;
+    void input() override;
 
 private:
     Object& overlay();
     void updateBanner();
     void playVideo();
-    void showPrivacy();
+    void showPage(int page);
+    void closePages();
 
     DesktopConfig config_;
-    Ref<Object> overlay_, banner_, card_, privacy_;
+    Ref<Object> overlay_, banner_, card_;
+    Ref<Object> pages_[3];
     bool bannerShown_ = false;
     bool bannerBottom_ = true;
 };

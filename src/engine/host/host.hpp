@@ -22,6 +22,9 @@ public:
     virtual ~Activity() = default;
     // Calls a host method by name; unknown methods return an empty value.
     virtual Value call(const std::string& method, const std::vector<Value>& args) = 0;
+    // Each frame's input phase, before the game sees the input: a host page that shows over the
+    // game takes the back key itself, as the activity's own pages do on a phone.
+    virtual void input() {}
 };
 
 // The process's host activity (null: none could be obtained).
@@ -39,7 +42,10 @@ void deliverMessages();
 // Delivers queued host messages each frame; add it with engine::addSystem.
 class MessagePump : public System {
 public:
-    void input() override { deliverMessages(); }
+    void input() override {
+        if (Activity* a = current()) a->input();
+        deliverMessages();
+    }
 };
 
 // Records every call and answers as a test sets it.

@@ -68,6 +68,9 @@ LayerCache& layerCache() {
     return c;
 }
 
+// A layer bigger than this (a huge layer in a picture drawn large) is not worth the memory.
+constexpr int kMaxLayerPx = 4096;
+
 int pixels(float units, float scale) {
     return std::max(1, static_cast<int>(std::ceil(units * scale - 1e-3f)));
 }
@@ -222,6 +225,8 @@ SDL_Surface* compose(const res::SpriteInfo& info, float scale, std::string& erro
             why = "missing";
         else if (layer->composed)
             why = "is itself composed";
+        else if (pixels(l.w, scale) > kMaxLayerPx || pixels(l.h, scale) > kMaxLayerPx)
+            why = "is too big to draw at this size";
         else if (!(pic = layerPicture(*layer, l.w, l.h, scale, why)))
             why = "cannot be drawn (" + why + ")";
         if (!pic) {

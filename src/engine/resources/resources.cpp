@@ -664,8 +664,8 @@ std::shared_ptr<SpriteInfo> loadComposed(const fs::path& file, const std::string
 
 bool readComposition(const nlohmann::json& doc, Composition& out, std::string& error) {
     // Bounds keep a hostile file from asking for absurd pictures or endless work.
-    constexpr double kMaxSide = 8192, kMaxCoord = 1e5;
-    constexpr size_t kMaxLayers = 4096;
+    constexpr double kMaxSide = 4096, kMaxCoord = 1e5;
+    constexpr size_t kMaxLayers = 1024;
     auto number = [](const nlohmann::json& v, double lo, double hi, float& dst) {
         if (!v.is_number()) return false;
         double d = v.get<double>();
@@ -682,12 +682,12 @@ bool readComposition(const nlohmann::json& doc, Composition& out, std::string& e
     if (size == doc.end() || !size->is_array() || size->size() != 2 ||
         !number((*size)[0], 1, kMaxSide, out.width) ||
         !number((*size)[1], 1, kMaxSide, out.height)) {
-        error = "\"size\" must be [width, height], each 1 to 8192";
+        error = "\"size\" must be [width, height], each 1 to 4096";
         return false;
     }
     auto layers = doc.find("layers");
     if (layers == doc.end() || !layers->is_array() || layers->size() > kMaxLayers) {
-        error = "\"layers\" must be an array of at most 4096 layers";
+        error = "\"layers\" must be an array of at most 1024 layers";
         return false;
     }
     out.layers.reserve(layers->size());
@@ -713,7 +713,7 @@ bool readComposition(const nlohmann::json& doc, Composition& out, std::string& e
         if (!x || !y || !w || !h || !number(*x, -kMaxCoord, kMaxCoord, layer.x) ||
             !number(*y, -kMaxCoord, kMaxCoord, layer.y) || !number(*w, 0, kMaxSide, layer.w) ||
             !number(*h, 0, kMaxSide, layer.h)) {
-            error = where + "\"x\", \"y\", \"w\" and \"h\" must be numbers (sizes 0 to 8192)";
+            error = where + "\"x\", \"y\", \"w\" and \"h\" must be numbers (sizes 0 to 4096)";
             return false;
         }
         if (const auto* turn = get("turn"); turn && !number(*turn, -kMaxCoord, kMaxCoord, layer.turn)) {

@@ -47,6 +47,7 @@ std::shared_ptr<const nlohmann::json> json(std::string_view name);  // .json
 // "y": 20, "w": 40, "h": 30, "turn": 15, "flip": true}, ...]}, layers back to front; "turn"
 // and "flip" are optional. A sprite "a/b/name" is the file a/b/name.sprite.json, or the member
 // "name" of {"sprites": {"name": {...}}} in a/b.sprites.json (a folder packed into one file).
+// Sizes are at most 4096, layers at most 1024.
 struct Composition {
     struct Layer {
         std::string sprite;      // an SVG or PNG sprite; compositions do not nest

@@ -119,6 +119,7 @@ TEST_F(CutScene, APotatoPressedBeforeItsTurnAndHeldIsOnlyTakenByTheNextPress) {
     ASSERT_EQ(potato[1]->state(), CutPotato::inBoard);
     EXPECT_EQ(potato[1]->object().parent(), &steps->object());
     EXPECT_FALSE(steps->isRoutineRunning("PlayerTips"));
+    EXPECT_FALSE(potato[1]->object().child(0)->activeSelf()) << "no resting glow on the board";
     auto drawnAt = [](const Object* o) {
         const auto& list = ui::drawList();
         for (size_t i = 0; i < list.size(); ++i)

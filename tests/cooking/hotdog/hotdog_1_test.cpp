@@ -11,6 +11,7 @@
 #include "engine/core/sprite.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/ui/input.hpp"
+#include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
 
 using namespace eng;
@@ -77,6 +78,22 @@ TEST_F(SliceScene, ThreeBunsOntoTheClothFifteenCutsEachThenTheNextButton) {
     EXPECT_EQ(scenes::activeName(), "Hotdog_2");
 }
 
+TEST_F(SliceScene, OnATabletAndALongPhoneABunIsSlicedJustTheSame) {
+    struct Case {
+        int w, h;
+    } cases[] = {{1024, 768}, {2400, 1080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        screen::setSize(c.w, c.h);
+        ASSERT_TRUE(scenes::activateNow("Hotdog_1"));
+        frame();
+        ASSERT_NO_FATAL_FAILURE(lookUp());
+        ASSERT_NO_FATAL_FAILURE(slice(0));
+        frames(40);
+        EXPECT_EQ(bun[1]->state(), BunControl::in_shelf);
+    }
+}
+
 TEST_F(SliceScene, ABunLetGoOffTheClothGoesBackAndTheFingerPointsAtTheClothTwoSecondsLater) {
     BunControl& b = *bun[0];
     hand.press(screenOf(*b.bun_in_plate));
@@ -138,6 +155,32 @@ TEST_F(SliceScene, FastClumsySwipesStillSliceAndStrayDashesNeverCountTwice) {
     hand.moveTo(screenOf(*rag), 8);
     hand.release();
     EXPECT_NEAR(Vec3::distance(knife->transform().position(), knife->oldPos), 0, 1e-3);
+}
+
+TEST_F(SliceScene, WhileDraggedTheBunAndTheKnifeDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    // The bun over the resting knife and the tray, away from the cloth, and back.
+    hand.press(screenOf(*bun[0]->bun_in_plate));
+    for (Vec2 to : {screenOf(*blade) + Vec2{0, 60}, screenOf(*world::findPath("Canvas/tray"))}) {
+        for (int k = 0; k < 6; ++k) {
+            hand.moveTo(hand.at() + (to - hand.at()) * 0.4f, 1);
+            EXPECT_TRUE(drawnOnTop(bun[0]->object(), finger)) << "step " << k;
+        }
+    }
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(bun[0]->object(), finger)) << "home on the shelf";
+    dropOnCloth(0);
+    ASSERT_TRUE(waitForKnife(0));
+    EXPECT_FALSE(drawnOnTop(bun[0]->object(), finger)) << "on the cloth, under the knife";
+
+    // The knife over the shelf and the tray, clear of the line.
+    hand.press(screenOf(*blade));
+    for (Vec2 to : {screenOf(*bun[1]->bun_in_plate), screenOf(*world::findPath("Canvas/tray"))}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(knife->object(), finger));
+    }
+    hand.release();
+    EXPECT_EQ(knife->line_count(), 15);
 }
 
 TEST_F(SliceScene, ContactsPastTheFifteenthCutAndDashesWithoutAPictureChangeNothing) {
@@ -206,11 +249,7 @@ TEST_F(SliceScene, LeavingMidCutByTheBackButtonOrKeyLeavesNothingSounding) {
         SCOPED_TRACE(c.scene);
         ASSERT_TRUE(scenes::activateNow("Hotdog_1"));
         frame();
-        auto* b = world::findPath("Canvas/buns/bun_0")->getComponent<BunControl>();
-        knife = world::findPath("Canvas/knife")->getComponent<KnifeControl>();
-        blade = world::findPath("Canvas/knife/blade");
-        rag = world::findPath("Canvas/rag");
-        bun[0] = b;
+        ASSERT_NO_FATAL_FAILURE(lookUp());
         dropOnCloth(0);
         ASSERT_TRUE(waitForKnife(0));
         size_t loops = count("loop bun_cutting");

@@ -10,6 +10,7 @@
 #include "cooking/hotdog/hotdog_2_fixture.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/ui/input.hpp"
+#include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
 
 using namespace eng;
@@ -103,6 +104,52 @@ TEST_F(PanScene, StoveOnOilPouredThreeSausagesFriedStoveOffThenTheNextButton) {
     frames(2);
     EXPECT_EQ(count("host gamePause 1 Hotdog_2"), 1u) << "leaving the frying scene is an ad break";
     EXPECT_EQ(scenes::activeName(), "Hotdog_3");
+}
+
+TEST_F(PanScene, WhileDraggedTheBottleAndTheTongsDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    tapStove();
+    Object* plate = world::findPath("Canvas/plate");
+    // The bottle over the plate and round the top to the vent, clear of the pan.
+    hand.press(screenOf(*bottlePic()));
+    for (Vec2 to : {screenOf(*plate), Vec2{260, 600}, screenOf(*world::findPath("Canvas/vent"))}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(bottle->object(), finger));
+    }
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(bottle->object(), finger)) << "home by the stove";
+    ASSERT_NO_FATAL_FAILURE(pourOil());
+    ASSERT_TRUE(until([&] { return steps->count() == 2; }, 400));
+
+    // The tongs with a sausage over the plate and the knob.
+    hand.press(screenOf(*tongsPic()));
+    hand.moveTo(jawsOn(screenOf(sausage[0]->object())), 16);
+    ASSERT_TRUE(tongs->isUsing());
+    for (Vec2 to : {screenOf(*plate) + Vec2{-150, 0}, screenOf(stove->object())}) {
+        hand.moveTo(to, 10);
+        EXPECT_TRUE(drawnOnTop(tongs->object(), finger));
+    }
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(tongs->object(), finger));
+}
+
+TEST_F(PanScene, OnATabletAndALongPhoneTheSausagesFryJustTheSame) {
+    struct Case {
+        int w, h;
+    } cases[] = {{1024, 768}, {2400, 1080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        screen::setSize(c.w, c.h);
+        ASSERT_TRUE(scenes::activateNow("Hotdog_2"));
+        frame();
+        ASSERT_NO_FATAL_FAILURE(lookUp());
+        ASSERT_NO_FATAL_FAILURE(readyTheTongs());
+        for (int i = 0; i < 3; ++i) carry(i);
+        EXPECT_EQ(tongs->count(), 3);
+        ASSERT_TRUE(until([&] { return steps->count() == 3; }, 700));
+        tapStove();
+        EXPECT_EQ(steps->count(), 4);
+    }
 }
 
 TEST_F(PanScene, TheStoveButtonTakesOnlyTheTapItIsArmedFor) {
@@ -221,6 +268,44 @@ TEST_F(PanScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
             EXPECT_EQ(count(std::string("loop ") + clip), count(std::string("stop ") + clip)) << clip;
         EXPECT_TRUE(longClipsSounding().empty());
     }
+}
+
+TEST_F(PanScene, TongsPressedDuringThePourAndHeldStayPutOnceArmed) {
+    tapStove();
+    pourOil();
+    ASSERT_EQ(steps->count(), 1);
+    hand.press(screenOf(*tongsPic()));  // the bottle is still pouring
+    ASSERT_TRUE(until([&] { return steps->count() == 2; }, 400));
+    EXPECT_EQ(tongs->state(), HotdogClamp::shouldDo);
+    hand.moveTo(jawsOn(screenOf(sausage[0]->object())), 16);
+    EXPECT_NEAR(Vec3::distance(tongs->transform().position(), tongs->oldPos), 0, 1e-3);
+    EXPECT_FALSE(tongs->isUsing());
+    hand.release();
+    // Lifted and pressed again, they work.
+    carry(0);
+    EXPECT_TRUE(sausage[0]->inPan());
+}
+
+TEST_F(PanScene, LeftIdleAtEachStepTheFingerKeepsShowingTheWay) {
+    auto shows = [&](int seconds) {
+        int n = 0;
+        bool was = false;
+        for (int f = 0; f < 60 * seconds; ++f) {
+            frame();
+            if (finger->activeSelf() && !was) ++n;
+            was = finger->activeSelf();
+        }
+        return n;
+    };
+    EXPECT_GE(shows(12), 6) << "two blinks over the stove button every 3 s";
+    EXPECT_EQ(steps->count(), 0);
+    tapStove();
+    EXPECT_GE(shows(20), 2) << "the glide from the bottle to the oil";
+    EXPECT_EQ(steps->count(), 1);
+    pourOil();
+    ASSERT_TRUE(until([&] { return steps->count() == 2; }, 400));
+    EXPECT_GE(shows(20), 2) << "the glide from the tongs to a sausage";
+    EXPECT_EQ(tongs->count(), 0);
 }
 
 TEST_F(PanScene, TheVentOnTheWallTurnsAndLightsUpWhilePressedWithoutTouchingTheCooking) {

@@ -37,6 +37,7 @@ class FillScene : public testing_support::CookingSceneTest {
             bun[i] = b->getComponent<HotdogBun>();
             sausage[i] = s->getComponent<HotdogCookedSausage>();
             ASSERT_TRUE(bun[i] && sausage[i]);
+            sausageRef[i] = sausage[i];
         }
         steps = world::findPath("Canvas/steps")->getComponent<HotdogMixStep>();
         buns = world::findPath("Canvas/buns");
@@ -64,15 +65,17 @@ class FillScene : public testing_support::CookingSceneTest {
         hand.moveTo(screenOf(bun[i]->object()), 16);
         hand.release();
     }
+    // Sausages taken into a bun are freed: read them through handles.
     int armedCount() const {
         int n = 0;
-        for (auto* s : sausage)
-            if (s && !s->isDestroyed() && !s->isWait()) ++n;
+        for (auto& ref : sausageRef)
+            if (HotdogCookedSausage* s = ref.get(); s && !s->isDestroyed() && !s->isWait()) ++n;
         return n;
     }
 
     std::array<HotdogBun*, 3> bun{};
     std::array<HotdogCookedSausage*, 3> sausage{};
+    std::array<Ref<HotdogCookedSausage>, 3> sausageRef{};
     HotdogMixStep* steps = nullptr;
     Object *buns = nullptr, *holder = nullptr, *rag = nullptr, *plate = nullptr;
     Object *finger = nullptr, *next = nullptr, *success = nullptr;

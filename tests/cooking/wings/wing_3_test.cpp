@@ -11,6 +11,7 @@
 #include "app/game_run.hpp"
 #include "cooking/scene_fixture.hpp"
 #include "cooking/wings/clamp_control.hpp"
+#include "cooking/wings/in_oil_animation.hpp"
 #include "cooking/wings/wing_oil.hpp"
 #include "cooking/wings/wing_oil_step.hpp"
 #include "engine/core/object.hpp"
@@ -149,8 +150,20 @@ TEST_F(FryWingsScene, PlayedThroughFromTheRawWingsToTheNextScene) {
         hand.press(screenOf(tong));
         hand.moveTo(tipsOn(w), 20);
         ASSERT_TRUE(tongs->isUsing()) << i;
-        // Touching another wing while holding one changes nothing.
+        if (i == 0) {
+            // Touching another wing while holding one changes nothing.
+            Object& other = wings[1]->object();
+            hand.moveTo(tipsOn(other), 20);
+            EXPECT_EQ(tongs->nowWing.get(), &w);
+            EXPECT_EQ(other.parent(), world::findPath("Canvas/wings"));
+            EXPECT_EQ(count("sound tong"), 2u) << "the first lift and this one, no more";
+        }
         hand.moveTo(tipsOn(*plate), 20);
+        if (i == 2) {
+            // The last one sends the tongs home at once, though the finger still holds them.
+            expectNear(tong.transform().localPosition(), tongs->oldPos, "home while held");
+            EXPECT_NEAR(tong.transform().localEulerAngles().z, 25, 1e-3);
+        }
         EXPECT_EQ(wings[i]->state(), WingOil::done) << i;
         EXPECT_EQ(tongs->count(), i + 1);
         expectNear(w.transform().localScale(), {1, 1, 1}, "full size");
@@ -175,6 +188,50 @@ TEST_F(FryWingsScene, PlayedThroughFromTheRawWingsToTheNextScene) {
     hand.tap(screenOf(*next));
     frame();
     EXPECT_EQ(scenes::activeName(), "Wing_4");
+}
+
+TEST_F(FryWingsScene, WhileDraggedAWingAndTheTongsDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    Object& w0 = wings[0]->object();
+    hand.press(screenOf(w0));
+    hand.moveTo(hand.at() + Vec2{-100, 100}, 12);
+    ASSERT_EQ(wings[0]->state(), WingOil::out_oil);
+    EXPECT_TRUE(drawnOnTop(w0, finger)) << "carried";
+    hand.moveTo(screenOf(*machine), 8);
+    ASSERT_NE(wings[0]->state(), WingOil::out_oil);
+    EXPECT_FALSE(drawnOnTop(w0, finger)) << "in the oil among the others, though still held";
+    hand.release();
+    ASSERT_NO_FATAL_FAILURE(intoFryer(wings[1]));
+    ASSERT_NO_FATAL_FAILURE(intoFryer(wings[2]));
+    ASSERT_TRUE(until([&] { return tongs->state() == ClampControl::shouldDo; }, 700));
+    Object& tong = tongs->object();
+    hand.press(screenOf(tong));
+    hand.moveTo(tipsOn(w0), 20);
+    ASSERT_TRUE(tongs->isUsing());
+    hand.moveTo(tipsOn(*plate) + Vec2{0, 150}, 10);
+    EXPECT_TRUE(drawnOnTop(tong, finger)) << "the tongs with their wing";
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(tong, finger)) << "home";
+}
+
+// Pressed while the wings still fry and held until the tongs wake: they stay put; pressed again
+// they work.
+TEST_F(FryWingsScene, TongsPressedWhileFryingAndHeldStayPutOnceArmed) {
+    for (WingOil* w : wings) ASSERT_NO_FATAL_FAILURE(intoFryer(w));
+    Object& tong = tongs->object();
+    Vec3 home = tong.transform().position();
+    hand.press(screenOf(tong));
+    ASSERT_TRUE(until([&] { return tongs->state() == ClampControl::shouldDo; }, 700));
+    hand.moveTo(tipsOn(wings[0]->object()), 20);
+    EXPECT_FALSE(tongs->isUsing());
+    EXPECT_LT(Vec3::distance(tong.transform().position(), home), 60.0f) << "only their hop moves them";
+    hand.release();
+    hand.press(screenOf(tong));
+    hand.moveTo(tipsOn(wings[0]->object()), 20);
+    EXPECT_TRUE(tongs->isUsing());
+    hand.moveTo(tipsOn(*plate), 20);
+    hand.release();
+    EXPECT_EQ(tongs->count(), 1);
 }
 
 TEST_F(FryWingsScene, TheTongsWithoutAWingIgnoreThePlate) {
@@ -208,6 +265,28 @@ TEST_F(FryWingsScene, LeavingHalfWayLeavesNothingSounding) {
         EXPECT_EQ(count("loop frying"), count("stop frying")) << c.how;
         EXPECT_EQ(count("loop stove"), count("stop stove")) << c.how;
     }
+}
+
+// Something left to bob in the oil keeps inside the oil's surface, whatever moves it.
+TEST_F(FryWingsScene, ABubbleInTheOilStaysInsideTheOil) {
+    Object* bubble = world::findPath("Canvas/machine/surface/bubble_0");
+    ASSERT_TRUE(bubble && bubble->getComponent<game::wings::InOilAnimation>());
+    struct Case {
+        Vec3 put, want;
+    } cases[] = {{{500, 500, 7}, {120, 35, 0}}, {{-500, -500, 0}, {-80, -25, 0}}, {{10, 5, 3}, {10, 5, 0}}};
+    for (auto& c : cases) {
+        bubble->transform().setLocalPosition(c.put);
+        frame();
+        frame();
+        Vec3 p = bubble->transform().localPosition();
+        // the bob may have moved it by a step since the physics step held it in
+        EXPECT_NEAR(p.x, c.want.x, 1.0f);
+        EXPECT_NEAR(p.y, c.want.y, 1.0f);
+        EXPECT_EQ(p.z, 0);
+    }
+    Vec3 before = bubble->transform().localPosition();
+    frames(20);
+    EXPECT_GT(Vec3::distance(bubble->transform().localPosition(), before), 0.1f) << "it bobs";
 }
 
 TEST(Wing3Run, TheScriptFriesTheWingsAndLaysThemOnThePlate) {

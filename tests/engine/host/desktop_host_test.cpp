@@ -8,6 +8,7 @@
 #include "engine/host/desktop_host.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/event_system.hpp"
+#include "engine/ui/input.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine_fixture.hpp"
 
@@ -87,6 +88,58 @@ TEST_F(DesktopHostTest, BannerStripFollowsShowHideAndPlace) {
     EXPECT_GT(ui::screenCentre(*banner).y, 600);
     ads->setBannerVisibility(false);
     EXPECT_EQ(world::find("HostBanner"), nullptr);
+}
+
+// Counts the back keys the game itself sees.
+struct BackKeys : Component {
+    int seen = 0;
+    void Update() override { seen += input::keyDown(input::Key::Escape); }
+};
+
+TEST_F(DesktopHostTest, PrivacyTermsAndFeedbackEachShowTheirOwnPageClosedByATapOrTheBackKey) {
+    use(true);
+    ui::EventSystem events;
+    engine::addSystem(&events);
+    auto* game = Object::create("game")->addComponent<BackKeys>();
+    const struct {
+        int page;
+        const char* object;
+        const char* words;  // a few of its own words
+        bool byKey;
+    } cases[] = {{1, "HostPrivacy", "Nothing is sent", false},
+                 {2, "HostTerms", "No purchases", true},
+                 {3, "HostFeedback", "review", false},
+                 {1, "HostPrivacy", "Nothing is collected", true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        ads->showPrivacy(c.page);
+        frame();
+        EXPECT_EQ(desktop->pageShowing(), c.page);
+        Object* page = world::find(c.object);
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->find("panel/text")->getComponent<Text>()->text.find(c.words), std::string::npos);
+        EXPECT_TRUE(page->find("panel/picture"));
+        for (const char* other : {"HostPrivacy", "HostTerms", "HostFeedback"}) {
+            if (std::string(other) != c.object) {
+                EXPECT_EQ(world::find(other), nullptr) << other << " shows too";
+            }
+        }
+        if (c.byKey) {
+            input::pushKey(input::Key::Escape);
+        } else {
+            // One tap anywhere: here on the panel's picture, away from the close button.
+            input::pushPointer({input::PointerKind::Down, -1, {640, 400}});
+            input::pushPointer({input::PointerKind::Up, -1, {640, 400}});
+        }
+        frame();
+        EXPECT_EQ(desktop->pageShowing(), 0);
+        EXPECT_EQ(game->seen, 0) << "the page took the back key";
+    }
+    // With no page showing, the back key is the game's again.
+    input::pushKey(input::Key::Escape);
+    frame();
+    EXPECT_EQ(game->seen, 1);
+    engine::removeSystem(&events);
 }
 
 TEST_F(DesktopHostTest, AdsOffMeansNoVideoNoBannerAndEscEndsTheGame) {
