@@ -240,6 +240,9 @@ ENG_COMPONENT(PlayBgm) {
 // --------------------------------------------------------------------------- SceneLongClips
 
 void SceneLongClips::OnDestroy() {
+    // At exit the scene goes after the device has closed: nothing sounds any more, and asking
+    // would open a silent device just to stop it.
+    if (!eng::audio::current()) return;
     if (AudioManager* m = AudioManager::instance)
         for (const std::string& c : clips) m->StopLongClipIfHeld(c);
 }

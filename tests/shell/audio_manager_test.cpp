@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/game_run.hpp"
+
 #include "engine/audio/audio_fixture.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/core/world.hpp"
@@ -156,6 +160,23 @@ TEST_F(AudioManagerTest, MusicSwitchStopsAtOnceAndTheNextRequestPlaysAgain) {
     // ...until music is asked for again.
     m.PlayBGM("bgm");
     EXPECT_TRUE(m.sources().at(0)->isPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// Quitting while a scene's long clip sounds: the scene goes after the sound device, and its
+// clips are not stopped on a device opened anew for it.
+TEST(SceneLongClipsRun, QuittingWhileALongClipSoundsTouchesNoClosedDevice) {
+    for (const char* scene : {"Fries_3", "Wing_3"}) {
+        auto data = testing_support::makeTempDir("long-clips-exit");
+        auto r = testing_support::runGame(std::string("--headless --trace --scene ") + scene +
+                                          " --seconds 2 --data-dir " + data.string());
+        std::filesystem::remove_all(data);
+        EXPECT_EQ(r.exitCode, 0) << scene << "\n" << r.all();
+        EXPECT_EQ(r.err.find("no device open"), std::string::npos) << scene << "\n" << r.err;
+    }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "diffgame/lvl_data.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/resources/resources.hpp"
@@ -32,9 +34,42 @@ TEST_F(ShippedLevels, TheTableHasTheGamesFormWithEveryValueAString) {
     auto problems = levels::checkTable(table);
     for (auto& p : problems) ADD_FAILURE() << p;
     EXPECT_EQ(table["level"].size(), static_cast<size_t>(levels::kLevels));
+    // The game's own reader takes all of it, and every level can be played; the centres it
+    // reads are the ones the patches were made for.
+    auto read = game::readLevels(*eng::res::text("data"));
+    EXPECT_EQ(read.error, "");
+    ASSERT_EQ(read.levels.size(), static_cast<size_t>(levels::kLevels));
+    for (int i = 0; i < levels::kLevels; ++i) {
+        EXPECT_TRUE(game::levelPlayable(&read.levels, i, 9)) << "level " << i + 1;
+        for (const auto& n : read.levels[static_cast<size_t>(i)].filenames) {
+            auto c = game::patchCentre(n);
+            int x = -1, y = -1;
+            ASSERT_TRUE(c && levels::patchCentre(n, x, y)) << n;
+            EXPECT_TRUE(c->x == x && c->y == y) << n;
+        }
+    }
     // Level 1 names its own picture's patches.
     EXPECT_EQ(table["level"][0]["lvl"], "1");
     EXPECT_EQ(table["level"][0]["filenames"][0].get<std::string>().rfind("lvl201/", 0), 0u);
+}
+
+// Each scene shows up about equally, and no two levels show the same things in the same
+// scene, even allowing for where they stand.
+TEST_F(ShippedLevels, NoTwoLevelsAreAlike) {
+    std::map<std::string, int> seen;
+    std::map<std::string, int> scenes;
+    for (int i = 0; i < levels::kLevels; ++i) {
+        auto full = eng::res::sprite(levels::fullSprite(i));
+        ASSERT_TRUE(full && full->composed && !full->composed->layers.empty()) << i;
+        const auto& layers = full->composed->layers;
+        std::string key = layers[0].sprite + (layers[0].flip ? " mirrored:" : ":");
+        ++scenes[layers[0].sprite];
+        for (size_t k = 1; k < layers.size(); ++k) key += " " + layers[k].sprite.substr(layers[k].sprite.rfind('/') + 1);
+        auto [it, fresh] = seen.emplace(key, i);
+        EXPECT_TRUE(fresh) << "levels " << it->second + 1 << " and " << i + 1 << " show the same";
+    }
+    EXPECT_GE(scenes.size(), 8u);
+    for (auto& [scene, n] : scenes) EXPECT_GE(n, levels::kLevels / 8 - 2) << scene;
 }
 
 // The checker's own table test, on a few broken tables.

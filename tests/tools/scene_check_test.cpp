@@ -99,6 +99,17 @@ TEST_F(SceneCheck, LevelDataThatBreaksItsRulesOrNamesMissingPicturesFails) {
     EXPECT_EQ(r.out.find("data: level[0]"), std::string::npos) << r.out;
 }
 
+TEST_F(SceneCheck, ABuildThatPlaysTheDifferenceGameNeedsItsLevelData) {
+    for (bool listed : {false, true}) {
+        write("build.json", listed ? R"({"scenes": ["DiffGame"]})" : R"({"scenes": ["A"]})");
+        write("scenes/A.json", R"({"objects": []})");
+        write("scenes/DiffGame.json", R"({"objects": []})");
+        auto r = runCheck(dir);
+        EXPECT_EQ(r.code, listed ? 1 : 0) << r.out;
+        EXPECT_EQ(r.out.find("data: missing") != std::string::npos, listed) << r.out;
+    }
+}
+
 // A bun is sliced by its 15th cut: a cutting line with fewer dashes could never finish it.
 TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
     struct Case {
@@ -144,7 +155,7 @@ TEST_F(SceneCheck, HostileNestingAndUnsafeSvgFailTheCheck) {
 
 namespace {
 
-TEST_F(SceneCheck, ComposedSpritesAndTheLevelTableAreChecked) {
+TEST_F(SceneCheck, ComposedSpritesAndThePicturesOfTheLevelTableAreChecked) {
     write("build.json", R"({"scenes": ["A"]})");
     write("scenes/A.json", R"({"objects": [{"name": "a"}]})");
     write("Sprite/star.svg", kGoodSvg);
@@ -157,15 +168,14 @@ TEST_F(SceneCheck, ComposedSpritesAndTheLevelTableAreChecked) {
     write("Sprite/diff/target/lvl201.sprites.json", R"({"sprites": {"p00_20-20": {"size": [40, 40], "layers": [
         {"sprite": "Sprite/star", "x": 20, "y": 20, "w": 40, "h": 40}]}}})");
     write("data.json", R"({"level": [{"lvl": "1", "filenames": ["lvl201/p00_20-20", "lvl201/gone_1-2",
-        "a_1-2", "b_1-2", "c_1-2", "d_1-2", "e_1-2", "f_1-2", 9]}]})");
+        "a_1-2", "b_1-2", "c_1-2", "d_1-2", "e_1-2", "f_1-2", "g_1-2"]}]})");
     auto r = runCheck(dir);
     EXPECT_EQ(r.code, 1);
     for (const char* expected : {
              "Sprite/pic: layers[1]: missing sprite \"Sprite/nothing\"",
              "Sprite/inner: layers[0]: \"Sprite/pic\" is composed itself",
              "Sprite/broken.sprites.json: a sprite pack needs",
-             "data: 1 levels, the game needs 233",
-             "data: level[0]: file name 9 is not a string",
+             "data: 1 levels, 233 expected",
              "data: level[0]: no picture Sprite/diff/target/full/lvl201",
              "data: level[0]: no patch Sprite/diff/target/lvl201/gone_1-2",
          })

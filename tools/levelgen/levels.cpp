@@ -314,7 +314,7 @@ struct Builder {
         return from.back();
     }
 
-    double sizeFactor() const { return 1.12 - 0.32 * d; }
+    double sizeFactor() const { return 1.3 - 0.45 * d; }
 
     void layout() {
         auto standing = pool(false);
@@ -333,7 +333,7 @@ struct Builder {
                     things.push_back(t);
                     ++uses[static_cast<size_t>(dr)];
                     last = dr;
-                    cursor += w + rng.range(28 - 22 * d, 70 - 46 * d);
+                    cursor += w + rng.range(18 - 12 * d, 52 - 28 * d);
                     placed = true;
                 }
                 if (!placed) break;

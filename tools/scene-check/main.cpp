@@ -18,7 +18,6 @@
 #include "diffgame/lvl_data.hpp"
 #include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
-#include "levels.hpp"
 
 namespace fs = std::filesystem;
 
@@ -97,20 +96,23 @@ int main(int argc, char** argv) {
     }
 
     // The build's scene list names scenes that exist.
+    bool playsDifferences = false;
     if (auto build = eng::res::json("build")) {
         if (!build->contains("scenes") || !(*build)["scenes"].is_array() ||
             (*build)["scenes"].empty())
             problems.push_back("build.json: expected {\"scenes\": [names]}");
         else
-            for (auto& n : (*build)["scenes"])
+            for (auto& n : (*build)["scenes"]) {
                 if (!n.is_string() || !sceneNames.count(n.get<std::string>()))
                     problems.push_back("build.json: scene " + n.dump() + " has no file in scenes/");
+                playsDifferences = playsDifferences || n == "DiffGame";
+            }
     } else {
         problems.push_back("build.json: missing");
     }
 
     // The difference game's levels: the whole table, playable, with every picture.
-    for (auto& p : game::levelDataProblems(233, 9)) problems.push_back(p);
+    for (auto& p : game::levelDataProblems(233, 9, playsDifferences)) problems.push_back(p);
 
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;
@@ -159,30 +161,6 @@ int main(int argc, char** argv) {
             }
             for (auto& n : names)
                 if (auto info = eng::res::sprite(n); info && info->composed) checkComposition(n, *info->composed);
-        }
-    }
-
-    // The difference game's level table, and every picture it names.
-    if (eng::res::find("data", {".txt", ".json", ".csv"})) {
-        auto table = eng::res::json("data");
-        if (!table) {
-            problems.push_back("data: not valid JSON");
-        } else {
-            for (auto& p : levels::checkTable(*table)) problems.push_back(p);
-            if (table->contains("level") && (*table)["level"].is_array()) {
-                const auto& all = (*table)["level"];
-                for (size_t i = 0; i < all.size() && i < static_cast<size_t>(levels::kLevels); ++i) {
-                    if (!eng::res::sprite(levels::fullSprite(static_cast<int>(i))))
-                        problems.push_back("data: level[" + std::to_string(i) + "]: no picture " +
-                                           levels::fullSprite(static_cast<int>(i)));
-                    if (!all[i].is_object() || !all[i].contains("filenames") || !all[i]["filenames"].is_array())
-                        continue;
-                    for (auto& n : all[i]["filenames"])
-                        if (n.is_string() && !eng::res::sprite(levels::patchSprite(n.get<std::string>())))
-                            problems.push_back("data: level[" + std::to_string(i) + "]: no patch " +
-                                               levels::patchSprite(n.get<std::string>()));
-                }
-            }
         }
     }
 

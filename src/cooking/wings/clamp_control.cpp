@@ -58,7 +58,7 @@ void ClampControl::setState(int v) {
 void ClampControl::setCount(int v) {
     count_ = v;
     if (v == kWings) {
-        followMouse = false;
+        grip_.up();  // a child still holding on no longer drags them
         seq.kill();
         rest();
         transform().setLocalPosition(oldPos);
@@ -95,10 +95,9 @@ void ClampControl::setIsUsing(bool v) {
 }
 
 void ClampControl::OnClick() {
-    if (state_ != shouldDo) return;
+    if (!grip_.down(state_ == shouldDo)) return;
     transform().setLocalScale({1, 1, 1});
     transform().setLocalEulerAngles({0, 0, 0});
-    followMouse = true;
     seq.setTimeScale(0);
     setActive(object().child(0), false);
     tween.kill();
@@ -109,13 +108,12 @@ void ClampControl::OnClick() {
 }
 
 void ClampControl::Update() {
-    if (followMouse && state_ != wait && state_ != done) followPointer(object());
+    if (grip_.taken() && state_ != wait && state_ != done) grip_.follow(object());
 }
 
 void ClampControl::OnButtonUp() {
-    if (state_ != shouldDo || held()) return;
+    if (held() || !grip_.up() || state_ != shouldDo) return;
     rest();
-    followMouse = false;
     seq.setTimeScale(1);
     seq.restart();
     transform().setLocalPosition(oldPos);

@@ -26,7 +26,7 @@ class ClampControl : public eng::Component {
     eng::Ref<eng::Object> nowWing;      // the wing being held
     eng::Ref<eng::Object> nowPointObj;  // the first wing still frying
     eng::Vec3 oldPos{};                 // local home
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     bool keyPlayerTips = false;
     eng::tw::Sequence seq;  // the attention wiggle
     eng::tw::Tween tween;

@@ -35,6 +35,7 @@ void Egg::setState(int v) {
             doAnimation(seq, object());
             break;
         case done:
+            grip_.settle();  // it cracks in its own place, above its yolk
             seq.kill();
             transform().setPosition(worldOf(eggInBowl) + kCrackAbove);
             if (Object* pic = object().child(1)) pic->transform().setLocalEulerAngles({0, 0, 0});
@@ -57,8 +58,7 @@ Routine Egg::EggAnimation() {
 }
 
 void Egg::OnClick() {
-    if (state_ != shouldDo) return;
-    followMouse = true;
+    if (!grip_.down(state_ == shouldDo)) return;
     seq.setTimeScale(0);
     setActive(object().child(0), false);
     if (StepControl* s = controller()) {
@@ -69,12 +69,11 @@ void Egg::OnClick() {
 }
 
 void Egg::FixedUpdate() {
-    if (followMouse && state_ == shouldDo) followPointer(object());
+    if (grip_.taken() && state_ == shouldDo) grip_.follow(object());
 }
 
 void Egg::OnButtonUp() {
-    if (state_ != shouldDo || held()) return;
-    followMouse = false;
+    if (held() || !grip_.up() || state_ != shouldDo) return;
     seq.setTimeScale(1);
     transform().setLocalPosition(oldPos);
     setActive(object().child(0), true);

@@ -23,7 +23,7 @@ class Egg : public eng::Component {
     eng::Ref<eng::Object> bowl;       // carries StepControl
     eng::Ref<eng::Object> eggInBowl;  // its yolk in the bowl, hidden until it has cracked
     eng::Vec3 oldPos{};               // local home, taken on the first frame
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     eng::tw::Sequence seq;  // the attention wiggle
 
     int state() const { return state_; }

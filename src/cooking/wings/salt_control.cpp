@@ -25,6 +25,7 @@ void SaltControl::setState(int v) {
             DoAnimation();
             break;
         case done:
+            grip_.settle();  // it pours in its own place
             seq.kill();
             SaltAnimation();
             break;
@@ -86,9 +87,8 @@ void SaltControl::SaltAnimation() {
 }
 
 void SaltControl::OnClick() {
-    if (state_ != shouldDo) return;
+    if (!grip_.down(state_ == shouldDo)) return;
     transform().setLocalScale({1, 1, 1});
-    followMouse = true;
     seq.setTimeScale(0);
     setActive(object().child(0), false);
     if (StepControl* s = controller()) {
@@ -99,12 +99,11 @@ void SaltControl::OnClick() {
 }
 
 void SaltControl::Update() {
-    if (followMouse && state_ == shouldDo) followPointer(object());
+    if (grip_.taken() && state_ == shouldDo) grip_.follow(object());
 }
 
 void SaltControl::OnButtonUp() {
-    if (state_ != shouldDo || held()) return;
-    followMouse = false;
+    if (held() || !grip_.up() || state_ != shouldDo) return;
     seq.setTimeScale(1);
     seq.restart();
     // The hop is relative: a hop frozen half-way (and rewound by the restart) would leave the

@@ -23,7 +23,7 @@ class SaltControl : public eng::Component {
     eng::Ref<eng::Object> eggInBowl;     // the salt in the bowl, grown in while pouring
     eng::Ref<eng::Object> saltParticle;  // the falling salt, hidden until it pours
     eng::Vec3 oldPos{};                  // local home, taken on the first frame
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     eng::tw::Sequence seq;  // the attention wiggle
 
     int state() const { return state_; }

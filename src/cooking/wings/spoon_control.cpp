@@ -70,8 +70,7 @@ void SpoonControl::setState(int v) {
 }
 
 void SpoonControl::OnClick() {
-    if (state_ == wait || state_ == isdone) return;
-    followMouse = true;
+    if (!grip_.down(state_ != wait && state_ != isdone)) return;
     seq.setTimeScale(0);
     setActive(object().child(0), false);
     if (StepControl* s = controller()) {
@@ -84,12 +83,11 @@ void SpoonControl::OnClick() {
 }
 
 void SpoonControl::Update() {
-    if (followMouse && state_ != wait && state_ != isdone) followPointer(object());
+    if (grip_.taken() && state_ != wait && state_ != isdone) grip_.follow(object());
 }
 
 void SpoonControl::OnButtonUp() {
-    if (state_ == wait || state_ == isdone || held()) return;
-    followMouse = false;
+    if (held() || !grip_.up() || state_ == wait || state_ == isdone) return;
     seq.setTimeScale(1);
     transform().setLocalPosition(oldPos);
     if (state_ == shouldDo) {
@@ -108,7 +106,7 @@ void SpoonControl::OnTriggerEnter(Object& other) {
         setState(inbowl);
         if (StepControl* s = controller()) s->stopRoutine("PlayerTipsInBowl");
     }
-    if (state_ == inbowl && held()) mix();
+    if (state_ == inbowl && held() && grip_.taken()) mix();
     showSprite(object().child(1), inBowlSpoon);
 }
 
@@ -119,7 +117,7 @@ void SpoonControl::OnTriggerExit(Object& other) {
 }
 
 void SpoonControl::OnTriggerStay(Object& other) {
-    if (other.name == "bowl" && held()) stir();
+    if (other.name == "bowl" && held() && grip_.taken()) stir();
 }
 
 void SpoonControl::stir() {

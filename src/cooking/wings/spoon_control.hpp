@@ -31,7 +31,7 @@ class SpoonControl : public eng::Component {
     eng::Sprite outBowlSpoon, inBowlSpoon;
     eng::Sprite oldSprite;            // shown when let go in its turn
     eng::Vec3 oldPos{};               // local home
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     float allDistance = kFullStir;    // stirring still to do
     eng::Vec3 mouseOldPos{};          // screen pixels at the last counted movement
     eng::tw::Sequence seq;            // the attention wiggle

@@ -55,6 +55,7 @@ void WingEggBread::setState(int v) {
             startRoutine("PlayerTips", PlayerTips());
             break;
         case done: {
+            grip_.up();  // its bindings go: no release will come
             stopAllRoutines();
             tween.kill();
             sfx("bun_place_2");
@@ -78,8 +79,7 @@ void WingEggBread::setState(int v) {
 }
 
 void WingEggBread::OnClick() {
-    if (state_ == wait || state_ == done) return;
-    followMouse = true;
+    if (!grip_.down(state_ != wait && state_ != done)) return;
     setActive(object().child(0), false);
     tween.kill();
     stopRoutine("PlayerTips");
@@ -89,8 +89,8 @@ void WingEggBread::OnClick() {
 }
 
 void WingEggBread::Update() {
-    if (!followMouse || state_ == wait || state_ == done) return;
-    followPointer(object());
+    if (!grip_.taken() || state_ == wait || state_ == done) return;
+    grip_.follow(object());
     if (state_ != shouldCoverEgg) return;
     if (Vec3::distance(transform().position(), worldOf(bowl_egg)) < kNearBowl) {
         longClip("spoon_mix", true);
@@ -102,8 +102,7 @@ void WingEggBread::Update() {
 }
 
 void WingEggBread::OnButtonUp() {
-    if (state_ == wait || state_ == done || held()) return;
-    followMouse = false;
+    if (held() || !grip_.up() || state_ == wait || state_ == done) return;
     transform().setPosition(oldPos);
     if (state_ == shouldDo) setActive(object().child(0), true);
     sfx("button_up");
@@ -126,7 +125,7 @@ void WingEggBread::OnTriggerEnter(Object& other) {
 }
 
 void WingEggBread::OnTriggerStay(Object& other) {
-    if (other.name == "eggs_front" && state_ == shouldCoverEgg && held()) rub();
+    if (other.name == "eggs_front" && state_ == shouldCoverEgg && held() && grip_.taken()) rub();
 }
 
 void WingEggBread::rub() {

@@ -35,7 +35,7 @@ class WingEggBread : public eng::Component {
     eng::Ref<eng::Object> finger;
     eng::Vec3 donePos{};
     eng::Vec3 oldPos{};                    // world home, moving with its progress
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     float allDistance = kFullRub;
     eng::Vec3 mouseOldPos{};
     eng::tw::Tween tween;

@@ -88,8 +88,7 @@ void WingOil::DoInOilAnimation() {
 }
 
 void WingOil::OnClick() {
-    if (!takesPointer()) return;
-    followMouse = true;
+    if (!grip_.down(takesPointer())) return;
     setActive(object().child(0), false);
     if (WingOilStep* s = controller()) {
         s->stopRoutine("PlayerTips");
@@ -100,12 +99,11 @@ void WingOil::OnClick() {
 }
 
 void WingOil::Update() {
-    if (followMouse && takesPointer()) followPointer(object());
+    if (grip_.taken() && takesPointer()) grip_.follow(object());
 }
 
 void WingOil::OnButtonUp() {
-    if (!takesPointer() || held()) return;
-    followMouse = false;
+    if (held() || !grip_.up() || !takesPointer()) return;
     transform().setPosition(oldPos);
     if (state_ == out_oil) setActive(object().child(0), true);
     sfx("button_up");
@@ -116,6 +114,7 @@ void WingOil::OnButtonUp() {
 void WingOil::OnTriggerEnter(Object& other) {
     if (other.name != "machine" || state_ != out_oil) return;
     sfx("sausage");
+    grip_.settle();  // in the oil it is drawn in its place again, among the others
     transform().setLocalScale({0.75f, 0.75f, 1});
     setState(in_oil);
     float n = static_cast<float>(slotOf(object().name));

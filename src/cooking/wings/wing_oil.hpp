@@ -27,7 +27,7 @@ class WingOil : public eng::Component {
     eng::Ref<eng::Object> steps;  // carries WingOilStep
     eng::Ref<eng::Object> wings;  // the wings' parent, with SetChildsTop
     eng::Sprite wing_in_oil, wing_out_fried, wing_in_fried;
-    bool followMouse = false;
+    cooking::Grip grip_;  // drag and release act only for a press that picked the item up
     eng::Vec3 oldPos{};    // world home, where it also lies when done
     eng::Vec3 inOilPos{};  // world place of its slot in the fryer
     eng::tw::Sequence wingOil;

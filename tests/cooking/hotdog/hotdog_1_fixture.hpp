@@ -10,6 +10,7 @@
 #include "cooking/scene_fixture.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace hotdog1 {
 
@@ -22,6 +23,10 @@ class SliceScene : public testing_support::CookingSceneTest {
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CookingSceneTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(lookUp());
+    }
+    // The scene's objects, again after a reload.
+    void lookUp() {
         for (int i = 0; i < 3; ++i) {
             eng::Object* o = eng::world::findPath("Canvas/buns/bun_" + std::to_string(i));
             ASSERT_TRUE(o);
@@ -55,7 +60,11 @@ class SliceScene : public testing_support::CookingSceneTest {
         });
     }
     // Where the pointer holds the knife so that its blade lies on a point of the line.
-    eng::Vec2 bladeOn(eng::Vec2 screenPoint) const { return screenPoint + eng::Vec2{60, 8}; }
+    eng::Vec2 bladeOn(eng::Vec2 screenPoint) const {
+        const eng::Object& k = knife->object();
+        eng::Vec2 edge = eng::ui::localToScreen(k, {-60, -8, 0});  // the blade's collider
+        return screenPoint + (eng::ui::localToScreen(k, {0, 0, 0}) - edge);
+    }
     // Picks the knife up and saws along the line from its right end to its left and back, in
     // `steps` moves a stroke, until the bun is sliced (or `strokes` run out); then lets go.
     void saw(int i, int steps = 14, int strokes = 8) {

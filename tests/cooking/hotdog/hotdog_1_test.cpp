@@ -11,6 +11,7 @@
 #include "engine/core/sprite.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/ui/input.hpp"
+#include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
 
 using namespace eng;
@@ -75,6 +76,22 @@ TEST_F(SliceScene, ThreeBunsOntoTheClothFifteenCutsEachThenTheNextButton) {
     hand.tap(screenOf(*next));
     frame();
     EXPECT_EQ(scenes::activeName(), "Hotdog_2");
+}
+
+TEST_F(SliceScene, OnATabletAndALongPhoneABunIsSlicedJustTheSame) {
+    struct Case {
+        int w, h;
+    } cases[] = {{1024, 768}, {2400, 1080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        screen::setSize(c.w, c.h);
+        ASSERT_TRUE(scenes::activateNow("Hotdog_1"));
+        frame();
+        ASSERT_NO_FATAL_FAILURE(lookUp());
+        ASSERT_NO_FATAL_FAILURE(slice(0));
+        frames(40);
+        EXPECT_EQ(bun[1]->state(), BunControl::in_shelf);
+    }
 }
 
 TEST_F(SliceScene, ABunLetGoOffTheClothGoesBackAndTheFingerPointsAtTheClothTwoSecondsLater) {
@@ -232,11 +249,7 @@ TEST_F(SliceScene, LeavingMidCutByTheBackButtonOrKeyLeavesNothingSounding) {
         SCOPED_TRACE(c.scene);
         ASSERT_TRUE(scenes::activateNow("Hotdog_1"));
         frame();
-        auto* b = world::findPath("Canvas/buns/bun_0")->getComponent<BunControl>();
-        knife = world::findPath("Canvas/knife")->getComponent<KnifeControl>();
-        blade = world::findPath("Canvas/knife/blade");
-        rag = world::findPath("Canvas/rag");
-        bun[0] = b;
+        ASSERT_NO_FATAL_FAILURE(lookUp());
         dropOnCloth(0);
         ASSERT_TRUE(waitForKnife(0));
         size_t loops = count("loop bun_cutting");

@@ -15,6 +15,7 @@
 #include "cooking/scene_fixture.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace hotdog2 {
 
@@ -64,7 +65,10 @@ class PanScene : public testing_support::CookingSceneTest {
     eng::Object* tongsPic() const { return tongs->object().find("pic"); }
     eng::Object* bottlePic() const { return bottle->object().find("pic"); }
     // Where the pointer holds the tongs so that their jaws are on a screen point.
-    static eng::Vec2 jawsOn(eng::Vec2 at) { return at + eng::Vec2{125, 0}; }
+    eng::Vec2 jawsOn(eng::Vec2 at) const {
+        const eng::Object& t = tongs->object();
+        return at + (eng::ui::localToScreen(t, {0, 0, 0}) - eng::ui::localToScreen(t, {-125, 0, 0}));
+    }
 
     // Drags one frame-sized step at a time towards `to` until `done` holds; false if it never did.
     template <class F>

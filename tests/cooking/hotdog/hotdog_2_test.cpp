@@ -10,6 +10,7 @@
 #include "cooking/hotdog/hotdog_2_fixture.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/ui/input.hpp"
+#include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
 
 using namespace eng;
@@ -130,6 +131,25 @@ TEST_F(PanScene, WhileDraggedTheBottleAndTheTongsDrawAboveAllButTheFinger) {
     }
     hand.release();
     EXPECT_FALSE(drawnOnTop(tongs->object(), finger));
+}
+
+TEST_F(PanScene, OnATabletAndALongPhoneTheSausagesFryJustTheSame) {
+    struct Case {
+        int w, h;
+    } cases[] = {{1024, 768}, {2400, 1080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        screen::setSize(c.w, c.h);
+        ASSERT_TRUE(scenes::activateNow("Hotdog_2"));
+        frame();
+        ASSERT_NO_FATAL_FAILURE(lookUp());
+        ASSERT_NO_FATAL_FAILURE(readyTheTongs());
+        for (int i = 0; i < 3; ++i) carry(i);
+        EXPECT_EQ(tongs->count(), 3);
+        ASSERT_TRUE(until([&] { return steps->count() == 3; }, 700));
+        tapStove();
+        EXPECT_EQ(steps->count(), 4);
+    }
 }
 
 TEST_F(PanScene, TheStoveButtonTakesOnlyTheTapItIsArmedFor) {

@@ -259,6 +259,58 @@ TEST_F(BatterScene, APressBeforeItsTurnIsRefusedForTheWholeDrag) {
     EXPECT_EQ(step->count(), 2);
 }
 
+// Each tool on its turn, carried and let go short, then into the bowl; the spoon stirring too.
+TEST_F(BatterScene, WhileDraggedEachToolDrawsAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    auto carryShort = [&](Object& tool) {
+        hand.press(screenOf(tool));
+        for (int k = 1; k <= 3; ++k) {
+            hand.moveTo(hand.at() + Vec2{-40, 50}, 4);
+            EXPECT_TRUE(drawnOnTop(tool, finger)) << tool.name << " step " << k;
+        }
+        hand.release();
+    };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(eggs[i]->state(), Egg::shouldDo) << i;
+        carryShort(eggs[i]->object());
+        hand.press(screenOf(eggs[i]->object()));
+        hand.moveTo(screenOf(*bowl), 20);
+        EXPECT_FALSE(drawnOnTop(eggs[i]->object(), finger)) << "egg " << i << " cracks in its own place";
+        hand.release();
+        waitTurn();
+    }
+    ASSERT_EQ(salt->state(), SaltControl::shouldDo);
+    carryShort(salt->object());
+    pourSalt();
+    ASSERT_TRUE(until([&] { return spoon->state() == SpoonControl::shouldDo; }, 120));
+    carryShort(spoon->object());
+    ASSERT_NO_FATAL_FAILURE(spoonIn());
+    hand.press(screenOf(spoon->object()));
+    hand.rub(hand.at(), 60, 20);
+    EXPECT_TRUE(drawnOnTop(spoon->object(), finger)) << "stirring";
+    hand.release();
+}
+
+// A press beside the resting spoon is not the spoon's: moving it over the bowl stirs nothing.
+TEST_F(BatterScene, OnlyAPressOnTheSpoonStirs) {
+    ASSERT_NO_FATAL_FAILURE(crackAll());
+    ASSERT_NO_FATAL_FAILURE(pourSalt());
+    ASSERT_NO_FATAL_FAILURE(spoonIn());
+    float left = spoon->allDistance;
+    std::string shown = spriteOf(batter);
+    size_t loops = count("loop spoon_mix");
+    Vec2 beside = screenOf(*bowl) + Vec2{0, -330};
+    hand.press(beside);
+    hand.rub(beside, 90, 200);
+    hand.moveTo(screenOf(*bowl), 10);
+    hand.rub(screenOf(*bowl), 90, 200);
+    hand.release();
+    EXPECT_EQ(spoon->allDistance, left);
+    EXPECT_EQ(spriteOf(batter), shown);
+    EXPECT_EQ(count("loop spoon_mix"), loops);
+    expectNear(spoon->object().transform().localPosition(), SpoonControl::kInBowlHome, "still at rest");
+}
+
 TEST_F(BatterScene, TheSpoonLetGoInTheBowlKeepsItsProgressAndStirsOnlyWithTheButtonDown) {
     ASSERT_NO_FATAL_FAILURE(crackAll());
     ASSERT_NO_FATAL_FAILURE(pourSalt());
@@ -335,10 +387,14 @@ TEST_F(BatterScene, LeavingMidStirLeavesNothingSounding) {
         ASSERT_NO_FATAL_FAILURE(spoonIn());
         ASSERT_TRUE(stir([&] { return spoon->allDistance < 70; }));
         ASSERT_GT(count("loop spoon_mix"), count("stop spoon_mix")) << c.how;
-        if (std::string(c.how) == "button")
+        // A finger still holding the spoon cannot tap the button: the child lifts first. The key
+        // comes while the spoon is still stirring.
+        if (std::string(c.how) == "button") {
+            hand.release();
             hand.tap(screenOf(*world::findPath("Canvas/back")));
-        else
+        } else {
             input::pushKey(input::Key::Escape);
+        }
         frames(3);
         EXPECT_EQ(scenes::activeName(), c.scene) << c.how;
         EXPECT_EQ(count("loop spoon_mix"), count("stop spoon_mix")) << c.how;

@@ -161,6 +161,25 @@ TEST_F(CoatingScene, PlayedThroughFromTheRawWingsToTheNextScene) {
     EXPECT_EQ(scenes::activeName(), "Wing_3");
 }
 
+// Carried from the egg through the crumbs, the wing draws above the bowls and the plate; on the
+// plate it lies in its own place again.
+TEST_F(CoatingScene, WhileDraggedTheWingDrawsAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    WingEggBread* w = wings[0];
+    Object& wing = w->object();
+    hand.press(screenOf(wing));
+    for (Object* over : {eggBowl, crumbBowl}) {
+        hand.moveTo(screenOf(*over), 20);
+        EXPECT_TRUE(drawnOnTop(wing, finger)) << "over " << over->name;
+        for (int i = 0; i < 200 && w->state() == WingEggBread::shouldCoverEgg; ++i)
+            hand.rub(screenOf(*eggBowl), 60, 2);
+    }
+    hand.moveTo(screenOf(*plate), 20);
+    ASSERT_EQ(w->state(), WingEggBread::done);
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(wing, finger)) << "on the plate";
+}
+
 TEST_F(CoatingScene, TouchingTheCrumbsOrThePlateTooEarlyChangesNothing) {
     WingEggBread* w = wings[0];
     hand.press(screenOf(w->object()));

@@ -190,6 +190,50 @@ TEST_F(FryWingsScene, PlayedThroughFromTheRawWingsToTheNextScene) {
     EXPECT_EQ(scenes::activeName(), "Wing_4");
 }
 
+TEST_F(FryWingsScene, WhileDraggedAWingAndTheTongsDrawAboveAllButTheFinger) {
+    using testing_support::drawnOnTop;
+    Object& w0 = wings[0]->object();
+    hand.press(screenOf(w0));
+    hand.moveTo(hand.at() + Vec2{-100, 100}, 12);
+    ASSERT_EQ(wings[0]->state(), WingOil::out_oil);
+    EXPECT_TRUE(drawnOnTop(w0, finger)) << "carried";
+    hand.moveTo(screenOf(*machine), 8);
+    ASSERT_NE(wings[0]->state(), WingOil::out_oil);
+    EXPECT_FALSE(drawnOnTop(w0, finger)) << "in the oil among the others, though still held";
+    hand.release();
+    ASSERT_NO_FATAL_FAILURE(intoFryer(wings[1]));
+    ASSERT_NO_FATAL_FAILURE(intoFryer(wings[2]));
+    ASSERT_TRUE(until([&] { return tongs->state() == ClampControl::shouldDo; }, 700));
+    Object& tong = tongs->object();
+    hand.press(screenOf(tong));
+    hand.moveTo(tipsOn(w0), 20);
+    ASSERT_TRUE(tongs->isUsing());
+    hand.moveTo(tipsOn(*plate) + Vec2{0, 150}, 10);
+    EXPECT_TRUE(drawnOnTop(tong, finger)) << "the tongs with their wing";
+    hand.release();
+    EXPECT_FALSE(drawnOnTop(tong, finger)) << "home";
+}
+
+// Pressed while the wings still fry and held until the tongs wake: they stay put; pressed again
+// they work.
+TEST_F(FryWingsScene, TongsPressedWhileFryingAndHeldStayPutOnceArmed) {
+    for (WingOil* w : wings) ASSERT_NO_FATAL_FAILURE(intoFryer(w));
+    Object& tong = tongs->object();
+    Vec3 home = tong.transform().position();
+    hand.press(screenOf(tong));
+    ASSERT_TRUE(until([&] { return tongs->state() == ClampControl::shouldDo; }, 700));
+    hand.moveTo(tipsOn(wings[0]->object()), 20);
+    EXPECT_FALSE(tongs->isUsing());
+    EXPECT_LT(Vec3::distance(tong.transform().position(), home), 60.0f) << "only their hop moves them";
+    hand.release();
+    hand.press(screenOf(tong));
+    hand.moveTo(tipsOn(wings[0]->object()), 20);
+    EXPECT_TRUE(tongs->isUsing());
+    hand.moveTo(tipsOn(*plate), 20);
+    hand.release();
+    EXPECT_EQ(tongs->count(), 1);
+}
+
 TEST_F(FryWingsScene, TheTongsWithoutAWingIgnoreThePlate) {
     ASSERT_NO_FATAL_FAILURE(fryAll());
     hand.press(screenOf(tongs->object()));
