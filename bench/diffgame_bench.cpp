@@ -1,7 +1,8 @@
 // The difference game's own costs, logic only (no drawing): a frame of a level in play with
 // eight differences found (sixteen stars twinkling, their frames, a wrong tap's cross), a tap
-// walking the hit rectangles, and opening a level's screen (scene, nine patches, hit
-// rectangles). Allocations are counted by replacing the global operator new of this program.
+// walking the hit rectangles, opening a level's screen (scene, nine patches, hit rectangles)
+// and opening the level select on a page of 60 buttons. Allocations are counted by replacing
+// the global operator new of this program.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -31,12 +32,24 @@ void* counted(std::size_t n) {
 }
 }  // namespace
 
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n) {
+    return counted(n);
+}
+void* operator new[](std::size_t n) {
+    return counted(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -81,7 +94,8 @@ void BM_DiffGame_FrameInPlay(benchmark::State& state) {
         return;
     }
     eng::Object& left = *g->leftImage;
-    for (int i = 0; i < 8; ++i) g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
+    for (int i = 0; i < 8; ++i)
+        g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
     g->tapAt(left, -284, 319);
     eng::engine::runFrames(120, kDt);  // every star has blinked a few times
     uint64_t start = gAllocations.load();
@@ -98,7 +112,8 @@ void BM_DiffGame_TapOnAFoundDifference(benchmark::State& state) {
         return;
     }
     eng::Object& left = *g->leftImage;
-    for (int i = 0; i < 8; ++i) g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
+    for (int i = 0; i < 8; ++i)
+        g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
     const eng::Rect& r = g->rects[7];  // the walk passes the seven before it
     uint64_t start = gAllocations.load();
     for (auto _ : state) g->tapAt(left, r.x, r.y);
@@ -115,6 +130,17 @@ void BM_DiffGame_OpenALevel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiffGame_OpenALevel)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelSelect_OpenAPage(benchmark::State& state) {
+    setUpGame();
+    eng::keyStore().setInt("current_level", 30);
+    eng::scenes::activateNow("LevelSelect");  // the level table is read once a run
+    for (auto _ : state) {
+        eng::scenes::activateNow("LevelSelect");
+        eng::engine::step(kDt);
+    }
+}
+BENCHMARK(BM_LevelSelect_OpenAPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

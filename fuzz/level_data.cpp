@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game::ensureLevelTable();
     (void)game::levelPlayable(game::Settings::allLevel, 0, 9);
     (void)game::levelPlayable(game::Settings::allLevel, 232, 9);
-    (void)game::levelDataProblems(233, 9);
+    (void)game::levelDataProblems(233, 9, true);
     return 0;
 }

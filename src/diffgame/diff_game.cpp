@@ -22,7 +22,9 @@ using namespace eng;
 namespace {
 constexpr float kPictureWidth = 570, kPictureHeight = 640;
 
-Image* imageOf(const Ref<Object>& o) { return o ? o->getComponent<Image>() : nullptr; }
+Image* imageOf(const Ref<Object>& o) {
+    return o ? o->getComponent<Image>() : nullptr;
+}
 }  // namespace
 
 void DiffGameScript::Awake() {
@@ -31,7 +33,8 @@ void DiffGameScript::Awake() {
     // Opened without the level select (a direct start), the table may not be read yet.
     ensureLevelTable();
     if (!levelPlayable(Settings::allLevel, level, TARGET)) {
-        log::write("level " + std::to_string(level + 1) + " has no level data; back to the level select");
+        log::write("level " + std::to_string(level + 1) +
+                   " has no level data; back to the level select");
         Settings::showBigLevel = false;
         scenes::load("LevelSelect");
         return;
@@ -40,9 +43,11 @@ void DiffGameScript::Awake() {
     matched.assign(static_cast<size_t>(TARGET), 0);
     rects.assign(static_cast<size_t>(TARGET), Rect{});
     tickGroup.clear();
-    for (int i = 0; i < TARGET; ++i) tickGroup.emplace_back(object().find("progress/tick" + std::to_string(i)));
+    for (int i = 0; i < TARGET; ++i)
+        tickGroup.emplace_back(object().find("progress/tick" + std::to_string(i)));
     heartGroup.clear();
-    for (int i = 0; i < 3; ++i) heartGroup.emplace_back(object().find("heart/heart" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i)
+        heartGroup.emplace_back(object().find("heart/heart" + std::to_string(i)));
     zhezhao = Ref<Object>(object().find("zhezhao"));
     hintNum = level < 6 ? 1 : 0;
 
@@ -75,10 +80,12 @@ void DiffGameScript::Awake() {
         img->setNativeSize();
         if (Object* right = rightImage.get()) d->setParent(right, false);
         PatchCentre c = *patchCentre(name);
-        rt->setAnchoredPosition({static_cast<float>(c.x), kPictureHeight - static_cast<float>(c.y)});
+        rt->setAnchoredPosition(
+            {static_cast<float>(c.x), kPictureHeight - static_cast<float>(c.y)});
         Vec2 size = rt->size();
         rects[static_cast<size_t>(index)] = {static_cast<float>(c.x) - kPictureWidth / 2,
-                                             kPictureHeight / 2 - static_cast<float>(c.y), size.x, size.y};
+                                             kPictureHeight / 2 - static_cast<float>(c.y), size.x,
+                                             size.y};
     }
 
     if (AdManager::instance && AdManager::instance->isDebug())
@@ -116,8 +123,12 @@ void DiffGameScript::fit() {
 
 // ----------------------------------------------------------------------------------- taps
 
-void DiffGameScript::TouchDownLeft() { touchDown(leftImage.get()); }
-void DiffGameScript::TouchDownRight() { touchDown(rightImage.get()); }
+void DiffGameScript::TouchDownLeft() {
+    touchDown(leftImage.get());
+}
+void DiffGameScript::TouchDownRight() {
+    touchDown(rightImage.get());
+}
 
 void DiffGameScript::touchDown(Object* picture) {
     const PointerData* data = ui::currentPointer();
@@ -146,7 +157,8 @@ void DiffGameScript::found(int index) {
     MyUtils::playSound("diff_right");
     const Rect& r = rects[static_cast<size_t>(index)];
     for (Object* picture : {leftImage.get(), rightImage.get()})
-        TImage(rect).type("sliced").touchable(false).addTo(picture).pos(r.x, r.y).size(r.width, r.height);
+        TImage(rect).type("sliced").touchable(false).addTo(picture).pos(r.x, r.y).size(r.width,
+                                                                                       r.height);
     matched[static_cast<size_t>(index)] = 1;
     addProgress();
     if (Object* templ = shineStar.get())
@@ -174,7 +186,8 @@ void DiffGameScript::wrong(int x, int y) {
 void DiffGameScript::addProgress() {
     ++progress;
     if (progress <= TARGET)
-        if (Object* tick = tickGroup[static_cast<size_t>(progress - 1)].get()) tick->setActive(true);
+        if (Object* tick = tickGroup[static_cast<size_t>(progress - 1)].get())
+            tick->setActive(true);
     if (progress != TARGET) return;
     isFinish = true;
     Ref<DiffGameScript> self(this);
@@ -186,12 +199,14 @@ void DiffGameScript::addProgress() {
 void DiffGameScript::win() {
     MyUtils::playSound("diff_success");
     if (AdManager* ads = AdManager::instance) ads->gamePause(Settings::DIFF_GAME_SUCCESS, L1());
-    if (Settings::current_level == Settings::getCurrentLevel()) Settings::saveLevel(Settings::current_level + 1);
+    if (Settings::current_level == Settings::getCurrentLevel())
+        Settings::saveLevel(Settings::current_level + 1);
     showDialog(
         "success_dialog",
         [] {
-            Settings::current_level =
-                Settings::current_level >= Settings::MAX_LEVEL - 1 ? 0 : Settings::current_level + 1;
+            Settings::current_level = Settings::current_level >= Settings::MAX_LEVEL - 1
+                                          ? 0
+                                          : Settings::current_level + 1;
             scenes::load("DiffGame");
         },
         [] {
@@ -249,7 +264,8 @@ void DiffGameScript::gainHeart() {
 void DiffGameScript::lose() {
     if (AdManager* ads = AdManager::instance) ads->gamePause(Settings::DIFF_GAME_FAIL, L1());
     MyUtils::playSound("diff_fail");
-    showDialog("fail_dialog", [] { scenes::load("DiffGame"); }, nullptr, false);
+    showDialog(
+        "fail_dialog", [] { scenes::load("DiffGame"); }, nullptr, false);
 }
 
 // ---------------------------------------------------------------------------------- hints
@@ -293,7 +309,10 @@ void DiffGameScript::hintFlight() {
     if (AdManager* ads = AdManager::instance) ads->UEvent("game_hint", L0());
     Object* h = hint.get();
     Object* left = leftImage.get();
-    if (!h || !left) return;
+    if (!h || !left) {  // a scene without them: never leave the board masked
+        if (Object* z = zhezhao.get()) z->setActive(false);
+        return;
+    }
     Vec3 start = h->transform().localPosition();
     Vec3 lp = left->transform().localPosition();
     const Rect& r = rects[static_cast<size_t>(index)];
@@ -343,8 +362,8 @@ Object* DiffGameScript::dialog(const std::string& name) const {
     return d ? d->find(name) : nullptr;
 }
 
-void DiffGameScript::showDialog(const std::string& name, std::function<void()> yes, std::function<void()> no,
-                                bool closeDialogYes) {
+void DiffGameScript::showDialog(const std::string& name, std::function<void()> yes,
+                                std::function<void()> no, bool closeDialogYes) {
     Object* d = dialog(name);
     if (!d) {
         log::write("dialog missing: " + name);
@@ -383,7 +402,8 @@ void DiffGameScript::back() {
             DiffGameScript* s = self.get();
             Settings::showBigLevel = false;
             if (AdManager* ads = AdManager::instance)
-                ads->gamePause(Settings::DIFF_GAME_EXIT, s ? s->L1() : std::to_string(Settings::current_level + 1));
+                ads->gamePause(Settings::DIFF_GAME_EXIT,
+                               s ? s->L1() : std::to_string(Settings::current_level + 1));
             scenes::load("LevelSelect");
             MyUtils::stopBgm();
             MyUtils::playBgm("bgm");

@@ -14,7 +14,7 @@
 namespace game {
 
 class DiffGameScript : public eng::Component {
-public:
+  public:
     // Scene fields.
     eng::Ref<eng::Object> leftImage, rightImage;
     eng::Ref<eng::Object> hint;
@@ -60,7 +60,7 @@ public:
     // Whether the screen opened with a playable level.
     bool ready() const { return ready_; }
 
-private:
+  private:
     void fit();
     void touchDown(eng::Object* picture);
     void found(int index);

@@ -32,7 +32,8 @@ void ensureLevelTable() {
     if (!text) return;  // the resources have said why
     LevelTable t = readLevels(*text);
     if (!t.error.empty())
-        log::write("level data: " + t.error + " (" + std::to_string(t.levels.size()) + " levels read)");
+        log::write("level data: " + t.error + " (" + std::to_string(t.levels.size()) +
+                   " levels read)");
     tableStore() = std::make_unique<std::vector<LvlData>>(std::move(t.levels));
     Settings::allLevel = tableStore().get();
 }
@@ -84,14 +85,17 @@ void LevelSelectScript::init() {
     unlock_index = std::clamp(current_level / kPageSize, 0, kPages - 1);
     if (Object* big = bigLevelGroup.get())
         for (int i = 0; i <= unlock_index; ++i)
-            if (Object* lock = big->find("BigLevel" + std::to_string(i) + "/lock")) lock->setActive(false);
+            if (Object* lock = big->find("BigLevel" + std::to_string(i) + "/lock"))
+                lock->setActive(false);
     if (Settings::showBigLevel)
         changeToBigLevel();
     else
         changeToSmallLevel(unlock_index);
 }
 
-void LevelSelectScript::initData() { ensureLevelTable(); }
+void LevelSelectScript::initData() {
+    ensureLevelTable();
+}
 
 void LevelSelectScript::showDialog() {
     if (Object* d = dialog.get()) MyUtils::showDialog(*d);
@@ -133,7 +137,8 @@ void LevelSelectScript::changeToSmallLevel(int index) {
             b->setActive(true);
             Object* text = b->find("Text");
             Object* image = b->find("Image");
-            if (Text* t = text ? text->getComponent<Text>() : nullptr) t->text = std::to_string(lev + 1);
+            if (Text* t = text ? text->getComponent<Text>() : nullptr)
+                t->text = std::to_string(lev + 1);
             Image* img = image ? image->getComponent<Image>() : nullptr;
             if (lev > current_level) {
                 if (img) img->sprite = sprite(2);
@@ -163,7 +168,8 @@ void LevelSelectScript::choose(int lev) {
     // A level the table cannot fill would leave the game screen with nothing to find.
     ensureLevelTable();
     if (!levelPlayable(Settings::allLevel, lev, 9)) {
-        log::write("level " + std::to_string(lev + 1) + " has no level data; staying on the level select");
+        log::write("level " + std::to_string(lev + 1) +
+                   " has no level data; staying on the level select");
         return;
     }
     Settings::current_level = lev;

@@ -19,7 +19,7 @@ void ensureLevelTable();
 void resetDiffRunState();
 
 class LevelSelectScript : public eng::Component {
-public:
+  public:
     static constexpr int kPageSize = 60;
     static constexpr int kPages = 4;
 
@@ -40,7 +40,7 @@ public:
     void back();
     void closeDialog();
 
-private:
+  private:
     void scaleWorld();
     void init();
     void initData();
@@ -51,7 +51,7 @@ private:
 };
 
 class DiffEntryScript : public eng::Component {
-public:
+  public:
     eng::Ref<eng::Object> btn_entry;
     eng::Ref<eng::Object> dialog;  // kept for the scene data; unused
     void Start() override;

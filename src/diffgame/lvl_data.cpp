@@ -25,7 +25,8 @@ std::optional<int> decimal(std::string_view s) {
 
 }  // namespace
 
-LvlData::LvlData(const std::string& lev, std::vector<std::string> filename) : filenames(std::move(filename)) {
+LvlData::LvlData(const std::string& lev, std::vector<std::string> filename)
+    : filenames(std::move(filename)) {
     auto v = decimal(lev);
     if (!v) throw std::invalid_argument("not a decimal integer: \"" + lev + "\"");
     lvl = *v;
@@ -34,7 +35,8 @@ LvlData::LvlData(const std::string& lev, std::vector<std::string> filename) : fi
 std::optional<PatchCentre> patchCentre(std::string_view name) {
     size_t us = name.rfind('_');
     size_t dash = name.rfind('-');
-    if (us == std::string_view::npos || dash == std::string_view::npos || dash < us) return std::nullopt;
+    if (us == std::string_view::npos || dash == std::string_view::npos || dash < us)
+        return std::nullopt;
     auto x = decimal(name.substr(us + 1, dash - us - 1));
     auto y = decimal(name.substr(dash + 1));
     if (!x || !y) return std::nullopt;
@@ -94,23 +96,30 @@ bool levelPlayable(const std::vector<LvlData>* table, int level, int target) {
     return true;
 }
 
-std::vector<std::string> levelDataProblems(int levels, int target) {
+std::vector<std::string> levelDataProblems(int levels, int target, bool required) {
     std::vector<std::string> out;
-    if (!res::find("data", {".txt", ".json", ".csv"})) return out;
+    if (!res::find("data", {".txt", ".json", ".csv"})) {
+        if (required) out.push_back("data: missing, and the build plays the difference game");
+        return out;
+    }
     auto text = res::text("data");
     if (!text) return out;
     LevelTable t = readLevels(*text);
     if (!t.error.empty()) out.push_back("data: " + t.error);
     if (t.levels.size() < static_cast<size_t>(levels))
-        out.push_back("data: " + std::to_string(t.levels.size()) + " levels, " + std::to_string(levels) + " expected");
+        out.push_back("data: " + std::to_string(t.levels.size()) + " levels, " +
+                      std::to_string(levels) + " expected");
     for (size_t i = 0; i < t.levels.size(); ++i) {
         std::string where = "data: level[" + std::to_string(i) + "]";
         if (!levelPlayable(&t.levels, static_cast<int>(i), target))
-            out.push_back(where + ": fewer than " + std::to_string(target) + " patches named \"..._x-y\"");
+            out.push_back(where + ": fewer than " + std::to_string(target) +
+                          " patches named \"..._x-y\"");
         if (!res::sprite("Sprite/diff/target/full/lvl" + std::to_string(i + 201)))
-            out.push_back(where + ": no picture Sprite/diff/target/full/lvl" + std::to_string(i + 201));
+            out.push_back(where + ": no picture Sprite/diff/target/full/lvl" +
+                          std::to_string(i + 201));
         for (const std::string& n : t.levels[i].filenames)
-            if (!res::sprite("Sprite/diff/target/" + n)) out.push_back(where + ": no patch Sprite/diff/target/" + n);
+            if (!res::sprite("Sprite/diff/target/" + n))
+                out.push_back(where + ": no patch Sprite/diff/target/" + n);
     }
     return out;
 }

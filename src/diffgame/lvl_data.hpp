@@ -35,7 +35,8 @@ bool levelPlayable(const std::vector<LvlData>* table, int level, int target);
 
 // What the build's checker reports about the level data resource "data": read faults, fewer
 // than `levels` levels, levels that cannot be played with `target` differences, patch pictures
-// and full pictures the resources do not have. Nothing when the game has no level data at all.
-std::vector<std::string> levelDataProblems(int levels, int target);
+// and full pictures the resources do not have; its absence only when `required` (a build that
+// plays the difference game).
+std::vector<std::string> levelDataProblems(int levels, int target, bool required);
 
 }  // namespace game

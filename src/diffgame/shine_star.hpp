@@ -10,7 +10,7 @@
 namespace game {
 
 class ShineStar : public eng::Component {
-public:
+  public:
     int index = 0;
     bool isScaling = false;
     std::optional<TImage> img;

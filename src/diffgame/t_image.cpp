@@ -8,9 +8,13 @@ namespace game {
 
 using namespace eng;
 
-TImage::TImage(const Sprite& sprite) { init(sprite); }
+TImage::TImage(const Sprite& sprite) {
+    init(sprite);
+}
 
-TImage::TImage(const std::string& path) { init(Sprite::load(path)); }
+TImage::TImage(const std::string& path) {
+    init(Sprite::load(path));
+}
 
 TImage::TImage(Object& o) : obj(&o), img(o.getComponent<Image>()) {}
 
@@ -28,7 +32,9 @@ TImage& TImage::addTo(Object* parentObj) {
     return *this;
 }
 
-TImage& TImage::addTo(Transform* parent) { return addTo(parent ? &parent->object() : nullptr); }
+TImage& TImage::addTo(Transform* parent) {
+    return addTo(parent ? &parent->object() : nullptr);
+}
 
 TImage& TImage::pos(float x, float y) {
     if (obj) obj->transform().setLocalPosition({x, y, 0});

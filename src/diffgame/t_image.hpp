@@ -17,7 +17,7 @@
 namespace game {
 
 class TImage {
-public:
+  public:
     // A new root object with an image of the sprite at its native size.
     explicit TImage(const eng::Sprite& sprite);
     explicit TImage(const std::string& path);
@@ -47,9 +47,15 @@ public:
     TImage& aRotateBy(float angle, float time) { return append(rotateBy(angle, time)); }
     TImage& aScaleBy(float x, float y, float time) { return append(scaleBy(x, y, time)); }
     TImage& aAlpha(float a, float time) { return append(alpha(a, time)); }
-    TImage& iMoveBy(float atTime, float x, float y, float time) { return insert(atTime, moveBy(x, y, time)); }
-    TImage& iRotateBy(float atTime, float angle, float time) { return insert(atTime, rotateBy(angle, time)); }
-    TImage& aScaleBy(float atTime, float x, float y, float time) { return insert(atTime, scaleBy(x, y, time)); }
+    TImage& iMoveBy(float atTime, float x, float y, float time) {
+        return insert(atTime, moveBy(x, y, time));
+    }
+    TImage& iRotateBy(float atTime, float angle, float time) {
+        return insert(atTime, rotateBy(angle, time));
+    }
+    TImage& aScaleBy(float atTime, float x, float y, float time) {
+        return insert(atTime, scaleBy(x, y, time));
+    }
     TImage& aAlpha(float atTime, float a, float time) { return insert(atTime, alpha(a, time)); }
 
     void remove();
@@ -59,7 +65,7 @@ public:
     float getHeight() const;
     const eng::tw::Sequence& sequence() const { return seq; }
 
-private:
+  private:
     void init(const eng::Sprite& sprite);
     eng::tw::Sequence& ensureSeq();
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "ads/ad_control.hpp"
@@ -245,17 +244,13 @@ TEST(AdControlGame, TheCommandLineFetchesTheServedConfigurationAndOnlyWhenAsked)
     server.answer("/app/ios_url2.json", nlohmann::json{{"config." + PV, "1,0,1,1"}, {"admob." + PV, "0,4,0"}}.dump());
     auto dir = testing_support::makeTempDir("remote");
     // On the real clock (an unseen window): exact stepping would end the run before any reply.
-    // A driver the environment chose stays (the sanitizer run's, whose leak check Mesa fails).
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const std::string before = chosen ? chosen : "";
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // A driver the environment chose stays (the sanitizer runs draw in software).
+    const bool ownDriver = !::getenv("SDL_VIDEODRIVER");
+    if (ownDriver) ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto r = testing_support::runGame("--scene Main --seconds 1.5 --trace --data-dir " + dir.string() +
                                       " --remote-config " + server.url("/app/ios_url2.json"));
-    if (before.empty())
-        ::unsetenv("SDL_VIDEODRIVER");
-    else
-        ::setenv("SDL_VIDEODRIVER", before.c_str(), 1);
+    if (ownDriver) ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(r.exitCode, 0) << r.all();
     EXPECT_TRUE(r.has("net GET " + server.url("/app/ios_url2.json"))) << r.all();

@@ -27,10 +27,10 @@
 #include "engine/host/desktop_host.hpp"
 #include "engine/host/host.hpp"
 #include "engine/store/key_store.hpp"
+#include "engine/tween/tween.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/screen.hpp"
-#include "engine/tween/tween.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine_fixture.hpp"
 #include "shell/audio_manager.hpp"
@@ -41,8 +41,8 @@ namespace testing_support {
 class DiffSceneTest : public EngineTest {
   protected:
     struct Options {
-        bool realLevels = false;       // the generated levels instead of the stand-ins
-        bool desktopHost = false;      // simulated videos through the desktop host
+        bool realLevels = false;   // the generated levels instead of the stand-ins
+        bool desktopHost = false;  // simulated videos through the desktop host
         std::string data = fixtureData();
         uint64_t seed = 7;
     };
@@ -80,9 +80,10 @@ class DiffSceneTest : public EngineTest {
         eng::engine::addSystem(&pump_);
         eng::engine::addSystem(&events_);
         eng::engine::addSystem(&audioSystem_);
-        sink_ = eng::trace::addSink([this](double, const std::string& kind, const std::string& text) {
-            trace.push_back(kind + " " + text);
-        });
+        sink_ =
+            eng::trace::addSink([this](double, const std::string& kind, const std::string& text) {
+                trace.push_back(kind + " " + text);
+            });
         ASSERT_TRUE(eng::instantiatePrefab("prefabs/AudioManager"));
         ASSERT_TRUE(eng::instantiatePrefab("prefabs/AdManager"));
     }
@@ -133,7 +134,9 @@ class DiffSceneTest : public EngineTest {
     static eng::Vec2 onPicture(const eng::Object& picture, float x, float y) {
         return eng::ui::localToScreen(picture, {x, y, 0});
     }
-    eng::Object* dialog(const std::string& name) const { return find("Canvas/game/dialogs/" + name); }
+    eng::Object* dialog(const std::string& name) const {
+        return find("Canvas/game/dialogs/" + name);
+    }
     bool showing(const std::string& dialogName) const {
         eng::Object* d = dialog(dialogName);
         return d && d->activeInHierarchy();

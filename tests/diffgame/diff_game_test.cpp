@@ -59,8 +59,10 @@ TEST_F(DiffGame, SetUpShowsTheLevelItsHintsAndNinePatchesOverTheRightPicture) {
         DiffGameScript* g = game();
         EXPECT_EQ(g->level, c.level);
         EXPECT_EQ(g->hintNum, c.hints);
-        EXPECT_EQ(find("Canvas/game/hint")->getComponent<Image>()->sprite, g->hint_sprite[c.hints ? 0 : 2]);
-        EXPECT_EQ(find("Canvas/game/level/level_text")->getComponent<Text>()->text, std::to_string(c.level + 1));
+        EXPECT_EQ(find("Canvas/game/hint")->getComponent<Image>()->sprite,
+                  g->hint_sprite[c.hints ? 0 : 2]);
+        EXPECT_EQ(find("Canvas/game/level/level_text")->getComponent<Text>()->text,
+                  std::to_string(c.level + 1));
         std::string picture = "Sprite/diff/target/full/lvl" + std::to_string(c.level + 201);
         EXPECT_EQ(left().getComponent<Image>()->sprite.name(), picture);
         EXPECT_EQ(right().getComponent<Image>()->sprite.name(), picture);
@@ -75,12 +77,14 @@ TEST_F(DiffGame, SetUpShowsTheLevelItsHintsAndNinePatchesOverTheRightPicture) {
             ASSERT_TRUE(centre) << name;
             auto* rt = d->getComponent<RectTransform>();
             EXPECT_EQ(rt->anchoredPosition(), (Vec2{float(centre->x), 640.0f - centre->y})) << name;
-            EXPECT_EQ(rectOf(i), (Rect{centre->x - 285.0f, 320.0f - centre->y, img->sprite.width(), img->sprite.height()}))
+            EXPECT_EQ(rectOf(i), (Rect{centre->x - 285.0f, 320.0f - centre->y, img->sprite.width(),
+                                       img->sprite.height()}))
                 << name;
             for (auto& s : seen) EXPECT_NE(s, name) << "nine different patches";
             seen.push_back(name);
         }
-        for (int i = 0; i < 9; ++i) EXPECT_FALSE(find("Canvas/game/progress/tick" + std::to_string(i))->activeSelf());
+        for (int i = 0; i < 9; ++i)
+            EXPECT_FALSE(find("Canvas/game/progress/tick" + std::to_string(i))->activeSelf());
         EXPECT_FALSE(find("Canvas/game/zhezhao")->activeSelf());
     }
     EXPECT_EQ(count("loop diff_bgm"), 4u);
@@ -92,11 +96,14 @@ TEST_F(DiffGame, HitRectanglesCountTheirLowerEdgesNotTheirUpperOnesAfterTruncati
         bool hit;
         const char* what;
     } cases[] = {
-        {0, 5, true, "left edge"},       {5, 0, true, "bottom edge"},
-        {10, 5, false, "right edge"},    {5, 10, false, "top edge"},
+        {0, 5, true, "left edge"},
+        {5, 0, true, "bottom edge"},
+        {10, 5, false, "right edge"},
+        {5, 10, false, "top edge"},
         {9.9f, 9.9f, true, "just inside the top-right corner"},
         {-0.5f, 5, true, "-0.5 truncates to 0, on the edge"},
-        {-1, 5, false, "left of the edge"}, {5, -1, false, "below the edge"},
+        {-1, 5, false, "left of the edge"},
+        {5, -1, false, "below the edge"},
     };
     for (auto& c : cases) {
         play(6);
@@ -112,7 +119,7 @@ TEST_F(DiffGame, InAnOverlapTheLowerNumberedFoundOneLetsTheOtherBeFoundAndAFound
     play(6);
     game()->rects[0] = {0, 0, 40, 40};
     game()->rects[1] = {20, 0, 40, 40};  // overlapping from x 0 to 20
-    tapAt(-10, 0);                        // only 0
+    tapAt(-10, 0);                       // only 0
     ASSERT_EQ(game()->matched[0], 1);
     size_t rights = count("sound diff_right");
     tapAt(10, 0, true);  // the overlap, on the right picture
@@ -126,7 +133,8 @@ TEST_F(DiffGame, InAnOverlapTheLowerNumberedFoundOneLetsTheOtherBeFoundAndAFound
     // Each find framed both pictures and set two stars twinkling in the rectangle.
     int stars = 0;
     for (Object* p : {&left(), &right()})
-        for (size_t i = 0; i < p->childCount(); ++i) stars += p->child(i)->getComponent<game::ShineStar>() != nullptr;
+        for (size_t i = 0; i < p->childCount(); ++i)
+            stars += p->child(i)->getComponent<game::ShineStar>() != nullptr;
     EXPECT_EQ(stars, 4);
     EXPECT_TRUE(find("Canvas/game/progress/tick1")->activeSelf());
     EXPECT_FALSE(find("Canvas/game/progress/tick2")->activeSelf());
@@ -404,7 +412,8 @@ TEST_F(DebugDiffGame, ADebugHostShowsEveryHitRectangleInBlue) {
         EXPECT_EQ(d->getComponent<Image>()->color, (Color{0, 0, 1, 1}));
         EXPECT_EQ(d->getComponent<Image>()->type, "sliced");
         EXPECT_EQ(d->transform().localPosition(), (Vec3{rectOf(i).x, rectOf(i).y, 0}));
-        EXPECT_EQ(d->getComponent<RectTransform>()->size(), (Vec2{rectOf(i).width, rectOf(i).height}));
+        EXPECT_EQ(d->getComponent<RectTransform>()->size(),
+                  (Vec2{rectOf(i).width, rectOf(i).height}));
     }
 }
 

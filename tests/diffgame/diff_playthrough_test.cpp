@@ -23,11 +23,14 @@ class Playthrough : public testing_support::DiffSceneTest {
     Playthrough() = default;
     explicit Playthrough(Options o) : DiffSceneTest(std::move(o)) {}
 
-    Object& picture(bool right) const { return *find(right ? "Canvas/game/rightImage" : "Canvas/game/leftImage"); }
+    Object& picture(bool right) const {
+        return *find(right ? "Canvas/game/rightImage" : "Canvas/game/leftImage");
+    }
     // Where the level data puts the patch that difference i shows, on either picture.
     Vec2 difference(int i, bool right) const {
         Object* d = picture(true).find("diff_" + std::to_string(i));
-        std::string name = d->getComponent<Image>()->sprite.name().substr(std::string("Sprite/diff/target/").size());
+        std::string name = d->getComponent<Image>()->sprite.name().substr(
+            std::string("Sprite/diff/target/").size());
         auto c = game::patchCentre(name);
         return onPicture(picture(right), c->x - 285.0f, 320.0f - c->y);
     }
@@ -41,20 +44,26 @@ class Playthrough : public testing_support::DiffSceneTest {
                     auto c = game::patchCentre(n);
                     Sprite s = Sprite::load("Sprite/diff/target/" + n);
                     float cx = c->x - 285.0f, cy = 320.0f - c->y;
-                    if (std::abs(x - cx) <= s.width() / 2 + 2 && std::abs(y - cy) <= s.height() / 2 + 2) clear = false;
+                    if (std::abs(x - cx) <= s.width() / 2 + 2 &&
+                        std::abs(y - cy) <= s.height() / 2 + 2)
+                        clear = false;
                 }
                 if (clear) return onPicture(picture(false), x, y);
             }
         ADD_FAILURE() << "a level covered all over";
         return {};
     }
-    Object* levelButton(int shown) const { return find("Canvas/select/small/level_" + std::to_string(shown)); }
-    const Sprite& lookOf(int shown) const { return levelButton(shown)->find("Image")->getComponent<Image>()->sprite; }
+    Object* levelButton(int shown) const {
+        return find("Canvas/select/small/level_" + std::to_string(shown));
+    }
+    const Sprite& lookOf(int shown) const {
+        return levelButton(shown)->find("Image")->getComponent<Image>()->sprite;
+    }
 
     // From the level select (progress 0) into level 1, as a child gets there.
     void intoLevelOne() {
         open("LevelSelect");
-        frames(40);  // looks around first
+        frames(40);                           // looks around first
         hand.tap(screenOf(*levelButton(2)));  // locked: nothing
         frames(10);
         ASSERT_EQ(scenes::activeName(), "LevelSelect");
@@ -85,7 +94,8 @@ class Playthrough : public testing_support::DiffSceneTest {
     }
 };
 
-TEST_F(Playthrough, LevelOneFromTheLevelSelectIsWonByTappingEachDifferenceAndTheProgressOutlivesARestart) {
+TEST_F(Playthrough,
+       LevelOneFromTheLevelSelectIsWonByTappingEachDifferenceAndTheProgressOutlivesARestart) {
     ASSERT_NO_FATAL_FAILURE(intoLevelOne());
     ASSERT_NO_FATAL_FAILURE(findEveryDifference());
     ASSERT_TRUE(until([&] { return showing("success_dialog"); }, 60));
@@ -144,35 +154,51 @@ TEST_F(Playthrough, ClumsyHandsASwipeFindsNothingTheBackKeyStaysAndLeavingStopsT
 
 class RevivedPlaythrough : public Playthrough {
   protected:
-    RevivedPlaythrough() : Playthrough(Options{.desktopHost = true}) {}
+    explicit RevivedPlaythrough(bool real = false)
+        : Playthrough(Options{.realLevels = real, .desktopHost = true}) {}
+
+    void loseReviveAndWin() {
+        ASSERT_NO_FATAL_FAILURE(intoLevelOne());
+        for (int k = 0; k < 3; ++k) {
+            hand.tap(nowhere());
+            frames(8);
+        }
+        hand.tap(difference(0, false));  // too late: the hearts are gone
+        EXPECT_EQ(game()->progress, 0);
+        ASSERT_TRUE(until([&] { return showing("revive_dialog"); }, 60));
+        press("revive_dialog", "yes");
+        EXPECT_TRUE(desktop().videoShowing());
+        frames(60);
+        hand.tap(difference(0, false));  // the video card takes the touches
+        EXPECT_EQ(game()->progress, 0);
+        ASSERT_TRUE(until([&] { return !desktop().videoShowing(); }, 240));
+        frames(2);
+        EXPECT_FALSE(showing("revive_dialog"));
+        EXPECT_EQ(game()->heartNum, 1);
+        EXPECT_TRUE(game()->hasRevived);
+        ASSERT_NO_FATAL_FAILURE(findEveryDifference());
+        ASSERT_TRUE(until([&] { return showing("success_dialog"); }, 60));
+        EXPECT_EQ(storedProgress(), 1);
+        press("success_dialog", "yes");
+        ASSERT_TRUE(until([&] { return game() && game()->level == 1; }, 5));
+        EXPECT_EQ(game()->heartNum, 3);
+        EXPECT_FALSE(game()->hasRevived) << "a new attempt starts fresh";
+    }
 };
 
 TEST_F(RevivedPlaythrough, ALevelLostByWrongTapsIsRevivedThroughTheSimulatedVideoAndThenWon) {
-    ASSERT_NO_FATAL_FAILURE(intoLevelOne());
-    for (int k = 0; k < 3; ++k) {
-        hand.tap(nowhere());
-        frames(8);
-    }
-    hand.tap(difference(0, false));  // too late: the hearts are gone
-    EXPECT_EQ(game()->progress, 0);
-    ASSERT_TRUE(until([&] { return showing("revive_dialog"); }, 60));
-    press("revive_dialog", "yes");
-    EXPECT_TRUE(desktop().videoShowing());
-    frames(60);
-    hand.tap(difference(0, false));  // the video card takes the touches
-    EXPECT_EQ(game()->progress, 0);
-    ASSERT_TRUE(until([&] { return !desktop().videoShowing(); }, 240));
-    frames(2);
-    EXPECT_FALSE(showing("revive_dialog"));
-    EXPECT_EQ(game()->heartNum, 1);
-    EXPECT_TRUE(game()->hasRevived);
-    ASSERT_NO_FATAL_FAILURE(findEveryDifference());
-    ASSERT_TRUE(until([&] { return showing("success_dialog"); }, 60));
-    EXPECT_EQ(storedProgress(), 1);
-    press("success_dialog", "yes");
-    ASSERT_TRUE(until([&] { return game() && game()->level == 1; }, 5));
-    EXPECT_EQ(game()->heartNum, 3);
-    EXPECT_FALSE(game()->hasRevived) << "a new attempt starts fresh";
+    loseReviveAndWin();
+}
+
+class RealLevelsRevived : public RevivedPlaythrough {
+  protected:
+    RealLevelsRevived() : RevivedPlaythrough(true) {}
+};
+
+TEST_F(RealLevelsRevived, TheGeneratedLevelOneLostIsRevivedThroughTheSimulatedVideoAndWon) {
+    if (!res::find("data", {".json", ".txt"}))
+        GTEST_SKIP() << "the generated levels are not in this tree yet";
+    loseReviveAndWin();
 }
 
 class RealLevels : public Playthrough {

@@ -32,8 +32,8 @@ TEST(DiffScripts, AWonAndALostAndRevivedLevelPlayThroughTheExecutable) {
         size_t wrong;
     } cases[] = {
         {"diff_win.script",
-         {"scene LevelSelect", "scene DiffGame", "loop diff_bgm", "sound diff_success", "host gamePause 4 1",
-          "loop bgm", "scene LevelSelect", "scene DiffGame"},
+         {"scene LevelSelect", "scene DiffGame", "loop diff_bgm", "sound diff_success",
+          "host gamePause 4 1", "loop bgm", "scene LevelSelect", "scene DiffGame"},
          0},
         {"diff_lose.script",
          {"scene LevelSelect", "scene DiffGame", "sound diff_wrong", "host playVideo heart",
@@ -41,7 +41,8 @@ TEST(DiffScripts, AWonAndALostAndRevivedLevelPlayThroughTheExecutable) {
          3},
     };
     bool real = false;
-    for (fs::path root : {fs::path(SS_ASSETS_DIR), fs::path(SS_GAME_EXE).parent_path() / "generated"})
+    for (fs::path root :
+         {fs::path(SS_ASSETS_DIR), fs::path(SS_GAME_EXE).parent_path() / "generated"})
         for (const char* name : {"data.json", "data.txt"}) real = real || fs::exists(root / name);
     fs::path assets;
     if (!real) {
@@ -54,16 +55,18 @@ TEST(DiffScripts, AWonAndALostAndRevivedLevelPlayThroughTheExecutable) {
         std::string script = readScript(c.script);
         ASSERT_FALSE(script.empty());
         auto data = testing_support::makeTempDir("diff-run");
-        auto r = testing_support::runGame("--headless --trace --scene LevelSelect --seed 3 --seconds 18 --data-dir " +
-                                              data.string() + (real ? "" : " --assets " + assets.string()),
-                                          script);
+        auto r = testing_support::runGame(
+            "--headless --trace --scene LevelSelect --seed 3 --seconds 18 --data-dir " +
+                data.string() + (real ? "" : " --assets " + assets.string()),
+            script);
         std::ifstream settings(data / "settings.json");
         std::stringstream saved;
         saved << settings.rdbuf();
         // The game started again on the same data folder opens level 2 to play.
-        auto again = testing_support::runGame("--headless --trace --scene LevelSelect --seconds 2 --data-dir " +
-                                                  data.string() + (real ? "" : " --assets " + assets.string()),
-                                              "1.000 down @level_2\n1.100 up @level_2\n");
+        auto again = testing_support::runGame(
+            "--headless --trace --scene LevelSelect --seconds 2 --data-dir " + data.string() +
+                (real ? "" : " --assets " + assets.string()),
+            "1.000 down @level_2\n1.100 up @level_2\n");
         fs::remove_all(data);
         EXPECT_EQ(again.exitCode, 0) << again.all();
         EXPECT_TRUE(again.has("scene DiffGame")) << again.all();

@@ -26,16 +26,18 @@ class LevelSelect : public testing_support::DiffSceneTest {
     const Sprite& spriteOf(int shown) const {
         return button(shown)->find("Image")->getComponent<Image>()->sprite;
     }
-    bool locked(int page) const { return big()->find("BigLevel" + std::to_string(page) + "/lock")->activeSelf(); }
+    bool locked(int page) const {
+        return big()->find("BigLevel" + std::to_string(page) + "/lock")->activeSelf();
+    }
 };
 
 TEST_F(LevelSelect, TheStoredProgressChoosesThePageTheLocksAndHowEveryButtonLooks) {
     struct Case {
         int progress;
-        int page;                    // the page that opens
-        int first, last;             // its buttons, as shown
-        std::vector<bool> locks;     // BigLevel0..3/lock
-        int current;                 // the rotating button, 0 for none
+        int page;                 // the page that opens
+        int first, last;          // its buttons, as shown
+        std::vector<bool> locks;  // BigLevel0..3/lock
+        int current;              // the rotating button, 0 for none
     } cases[] = {
         {0, 0, 1, 60, {false, true, true, true}, 1},
         {59, 0, 1, 60, {false, true, true, true}, 60},
@@ -52,7 +54,8 @@ TEST_F(LevelSelect, TheStoredProgressChoosesThePageTheLocksAndHowEveryButtonLook
         EXPECT_TRUE(small()->activeSelf());
         ASSERT_EQ(small()->childCount(), static_cast<size_t>(c.last - c.first + 1));
         EXPECT_EQ(small()->child(0)->name, "level_" + std::to_string(c.first));
-        for (int p = 0; p < 4; ++p) EXPECT_EQ(locked(p), c.locks[static_cast<size_t>(p)]) << "page " << p;
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(locked(p), c.locks[static_cast<size_t>(p)]) << "page " << p;
         const auto& sprites = select()->btn_sprits;
         std::vector<float> turnBefore;
         for (int n = c.first; n <= c.last; ++n) {
@@ -86,9 +89,12 @@ TEST_F(LevelSelect, TheLastPageHoldsFiftyThreeButtonsFourFullRowsAndFiveInTheLas
         int row = static_cast<int>(i) / 12, col = static_cast<int>(i) % 12;
         Object* b = small()->child(i);
         EXPECT_EQ(b->name, "level_" + std::to_string(181 + i));
-        EXPECT_EQ(b->transform().localPosition(), (Vec3{70.0f + 110.0f * col, 605.0f - 110.0f * row, 0})) << b->name;
+        EXPECT_EQ(b->transform().localPosition(),
+                  (Vec3{70.0f + 110.0f * col, 605.0f - 110.0f * row, 0}))
+            << b->name;
     }
-    EXPECT_EQ(small()->child(52)->transform().localPosition(), (Vec3{70 + 110 * 4, 605 - 110 * 4, 0}));
+    EXPECT_EQ(small()->child(52)->transform().localPosition(),
+              (Vec3{70 + 110 * 4, 605 - 110 * 4, 0}));
     // Every finished level can be chosen: the last one plays level index 232.
     hand.tap(screenOf(*button(233)));
     frame();
@@ -99,11 +105,12 @@ TEST_F(LevelSelect, TheLastPageHoldsFiftyThreeButtonsFourFullRowsAndFiveInTheLas
 TEST_F(LevelSelect, OpenLevelsPlayLockedOnesDoNothing) {
     struct Case {
         int progress;
-        int shown;      // the button tapped (on the page that opens)
+        int shown;  // the button tapped (on the page that opens)
         bool plays;
     } cases[] = {{0, 1, true}, {0, 2, false}, {59, 60, true}, {59, 12, true}, {60, 62, false}};
     for (auto& c : cases) {
-        SCOPED_TRACE("progress " + std::to_string(c.progress) + ", level " + std::to_string(c.shown));
+        SCOPED_TRACE("progress " + std::to_string(c.progress) + ", level " +
+                     std::to_string(c.shown));
         storeProgress(c.progress);
         Settings::current_level = -1;
         open("LevelSelect");
@@ -197,7 +204,9 @@ TEST_F(BrokenLevelData, ALevelWithoutDataKeepsTheChildOnTheLevelSelectWithOneLog
         hand.tap(screenOf(*button(shown)));
         frames(2);
         EXPECT_EQ(scenes::activeName(), "LevelSelect");
-        EXPECT_EQ(logs.count("level " + std::to_string(shown) + " has no level data; staying on the level select"), 1u);
+        EXPECT_EQ(logs.count("level " + std::to_string(shown) +
+                             " has no level data; staying on the level select"),
+                  1u);
     }
     hand.tap(screenOf(*button(3)));
     frames(2);

@@ -36,12 +36,16 @@ TEST(LevelData, AFaultStopsTheReadingKeepingTheLevelsBeforeIt) {
         {R"({"level": {"lvl": "1"}})", 0, "no \"level\" array"},
         {R"({"level": [{"lvl": "1", "filenames": []}, {"lvl": 2, "filenames": []}]})", 1,
          "level[1].lvl: not a string"},
-        {R"({"level": [{"lvl": "one", "filenames": []}]})", 0, "level[0].lvl: not a decimal integer: \"one\""},
-        {R"({"level": [{"lvl": "12x", "filenames": []}]})", 0, "level[0].lvl: not a decimal integer: \"12x\""},
-        {R"({"level": [{"lvl": "", "filenames": []}]})", 0, "level[0].lvl: not a decimal integer: \"\""},
+        {R"({"level": [{"lvl": "one", "filenames": []}]})", 0,
+         "level[0].lvl: not a decimal integer: \"one\""},
+        {R"({"level": [{"lvl": "12x", "filenames": []}]})", 0,
+         "level[0].lvl: not a decimal integer: \"12x\""},
+        {R"({"level": [{"lvl": "", "filenames": []}]})", 0,
+         "level[0].lvl: not a decimal integer: \"\""},
         {R"({"level": [{"lvl": "1", "filenames": ["a_1-2", 7]}]})", 0,
          "level[0].filenames: a value that is not a string"},
-        {R"({"level": [{"lvl": "1", "filenames": "a_1-2"}]})", 0, "level[0].filenames: not an array"},
+        {R"({"level": [{"lvl": "1", "filenames": "a_1-2"}]})", 0,
+         "level[0].filenames: not an array"},
         {R"({"level": [{"lvl": "1"}]})", 0, "level[0].filenames: not an array"},
         {R"({"level": [7]})", 0, "level[0].lvl: not a string"},
     };
@@ -85,7 +89,8 @@ TEST(LevelData, OnlyALevelWithEnoughNamedPatchesCanBePlayed) {
     for (int i = 0; i < 9; ++i) nine.push_back("p_" + std::to_string(10 * i) + "-5");
     auto bad = nine;
     bad[4] = "p_nowhere";
-    std::vector<LvlData> table{LvlData("1", nine), LvlData("2", {nine.begin(), nine.end() - 1}), LvlData("3", bad)};
+    std::vector<LvlData> table{LvlData("1", nine), LvlData("2", {nine.begin(), nine.end() - 1}),
+                               LvlData("3", bad)};
     EXPECT_TRUE(levelPlayable(&table, 0, 9));
     EXPECT_FALSE(levelPlayable(&table, 1, 9)) << "eight patches";
     EXPECT_TRUE(levelPlayable(&table, 1, 8));

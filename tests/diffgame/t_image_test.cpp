@@ -22,8 +22,9 @@ class TImageTest : public testing_support::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        write("Sprite/box.svg",
-              R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" viewBox="0 0 40 30"><rect width="40" height="30"/></svg>)");
+        write(
+            "Sprite/box.svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" viewBox="0 0 40 30"><rect width="40" height="30"/></svg>)");
         tw::setDefaultEase(tw::Ease::Linear);
     }
 };

@@ -99,6 +99,17 @@ TEST_F(SceneCheck, LevelDataThatBreaksItsRulesOrNamesMissingPicturesFails) {
     EXPECT_EQ(r.out.find("data: level[0]"), std::string::npos) << r.out;
 }
 
+TEST_F(SceneCheck, ABuildThatPlaysTheDifferenceGameNeedsItsLevelData) {
+    for (bool listed : {false, true}) {
+        write("build.json", listed ? R"({"scenes": ["DiffGame"]})" : R"({"scenes": ["A"]})");
+        write("scenes/A.json", R"({"objects": []})");
+        write("scenes/DiffGame.json", R"({"objects": []})");
+        auto r = runCheck(dir);
+        EXPECT_EQ(r.code, listed ? 1 : 0) << r.out;
+        EXPECT_EQ(r.out.find("data: missing") != std::string::npos, listed) << r.out;
+    }
+}
+
 // A bun is sliced by its 15th cut: a cutting line with fewer dashes could never finish it.
 TEST_F(SceneCheck, ABunsCuttingLineNeedsFifteenDashes) {
     struct Case {

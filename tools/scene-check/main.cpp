@@ -96,20 +96,23 @@ int main(int argc, char** argv) {
     }
 
     // The build's scene list names scenes that exist.
+    bool playsDifferences = false;
     if (auto build = eng::res::json("build")) {
         if (!build->contains("scenes") || !(*build)["scenes"].is_array() ||
             (*build)["scenes"].empty())
             problems.push_back("build.json: expected {\"scenes\": [names]}");
         else
-            for (auto& n : (*build)["scenes"])
+            for (auto& n : (*build)["scenes"]) {
                 if (!n.is_string() || !sceneNames.count(n.get<std::string>()))
                     problems.push_back("build.json: scene " + n.dump() + " has no file in scenes/");
+                playsDifferences = playsDifferences || n == "DiffGame";
+            }
     } else {
         problems.push_back("build.json: missing");
     }
 
     // The difference game's levels: the whole table, playable, with every picture.
-    for (auto& p : game::levelDataProblems(233, 9)) problems.push_back(p);
+    for (auto& p : game::levelDataProblems(233, 9, playsDifferences)) problems.push_back(p);
 
     // Every sprite must be drawable, referenced or not.
     int sprites = 0;

@@ -117,20 +117,21 @@ TEST_F(ChooserLists, EachChoiceShowsItsPictureAndStoresANameTheFinaleLoads) {
     Image* bucket = ctl->bucketSprite.get();
     Image* snack = ctl->snacksSprite.get();
     Image* sauce = ctl->saucesSprite.get();
+    ChangeListType* c = ctl;
     struct Row {
         const char* key;
-        void (ChangeListType::*choose)(Sprite);
+        std::function<void(Sprite)> choose;
         Image* img;
         const char* sprite;
     } rows[] = {
-        {"bucket", &ChangeListType::ChangBucketSprite, bucket, "Sprite/bucket_blue"},
-        {"snack", &ChangeListType::ChangSnacksSprite, snack, "Sprite/snack_rings"},
-        {"sauce", &ChangeListType::ChangSaucesSprite, sauce, "Sprite/sauce_gold"},
+        {"bucket", [c](Sprite s) { c->ChangBucketSprite(s); }, bucket, "Sprite/bucket_blue"},
+        {"snack", [c](Sprite s) { c->ChangSnacksSprite(s); }, snack, "Sprite/snack_rings"},
+        {"sauce", [c](Sprite s) { c->ChangSaucesSprite(s); }, sauce, "Sprite/sauce_gold"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
         Sprite s = Sprite::load(r.sprite);
-        std::invoke(r.choose, ctl, s);  // g++'s sanitizer misreads ctl->* here as a null access
+        r.choose(s);
         EXPECT_EQ(r.img->sprite, s);
         KeyStore reread;
         reread.open(data_);
