@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libbox2d-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libbox2d-dev libpng-dev libvorbis-dev
   libcurl4-openssl-dev libfontconfig-dev fonts-dejavu-core openssl ca-certificates
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   clang-14 libclang-rt-14-dev

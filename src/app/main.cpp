@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     pc.height = opt.height;
     pc.fullscreen = opt.fullscreen;
     pc.headless = opt.headless;
+    pc.deferTarget = true;  // a run that asks for no picture never makes a drawing target
     if (!platform.open(pc)) {
         std::fprintf(stderr, "snackshack: no window could be opened%s\n",
                      opt.headless ? "" : " (no display? try --headless)");
@@ -166,16 +167,16 @@ int main(int argc, char** argv) {
         size_t shotEnd = nextShot;
         while (shotEnd < shots.size() && shots[shotEnd] <= upcoming + eng::Time::epsilon) ++shotEnd;
         const bool everyDue = nextEvery() <= upcoming + eng::Time::epsilon;
-        if (shotEnd > nextShot || everyDue) renderer.requestFrame();
-        eng::engine::step(dt);
+        // Named before the step; the frame the step draws is the picture.
         for (; nextShot < shotEnd; ++nextShot)
             if (!everyDue || std::fabs(shots[nextShot] - nextEvery()) >= 1e-9)
-                renderer.screenshot(shotName(opt.screenshotDir, shots[nextShot]));
+                renderer.requestScreenshot(shotName(opt.screenshotDir, shots[nextShot]));
         // A step of at least a frame: a few pictures a frame at most, even at the window's 0.1 s.
         while (nextEvery() <= upcoming + eng::Time::epsilon) {
-            renderer.screenshot(shotName(opt.screenshotDir, nextEvery()));
+            renderer.requestScreenshot(shotName(opt.screenshotDir, nextEvery()));
             ++everyCount;
         }
+        eng::engine::step(dt);
         if (player.failed()) {
             std::fprintf(stderr, "snackshack: script %s %s\n", opt.script.c_str(), player.error().c_str());
             exitCode = 3;
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
             if (spent < budget - 0.002) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
         }
     }
+    renderer.waitForScreenshots();
     eng::engine::shutdown();
     eng::engine::reset();  // the objects go before the systems they use
     return exitCode;

@@ -244,11 +244,13 @@ TEST(AdControlGame, TheCommandLineFetchesTheServedConfigurationAndOnlyWhenAsked)
     server.answer("/app/ios_url2.json", nlohmann::json{{"config." + PV, "1,0,1,1"}, {"admob." + PV, "0,4,0"}}.dump());
     auto dir = testing_support::makeTempDir("remote");
     // On the real clock (an unseen window): exact stepping would end the run before any reply.
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // A driver the environment chose stays (the sanitizer runs draw in software).
+    const bool ownDriver = !::getenv("SDL_VIDEODRIVER");
+    if (ownDriver) ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto r = testing_support::runGame("--scene Main --seconds 1.5 --trace --data-dir " + dir.string() +
                                       " --remote-config " + server.url("/app/ios_url2.json"));
-    ::unsetenv("SDL_VIDEODRIVER");
+    if (ownDriver) ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(r.exitCode, 0) << r.all();
     EXPECT_TRUE(r.has("net GET " + server.url("/app/ios_url2.json"))) << r.all();

@@ -39,27 +39,48 @@ bool Platform::open(const PlatformConfig& config) {
         return false;
     }
     eventsInit_ = true;
-    bool ok = false;
-    if (!config_.headless) {
-        ok = openWindowed();
-    } else if (config_.software) {
-        ok = openSoftwareSurface();
+    if (config_.headless && config_.deferTarget) {
+        deferred_ = true;
+        outW_ = config_.width;
+        outH_ = config_.height;
+        screen::setSize(outW_, outH_);
     } else {
-        std::string why;
-        ok = openHeadlessGpu(why);
+        bool ok = config_.headless ? openHeadless() : openWindowed();
         if (!ok) {
-            log::write("platform: no offscreen OpenGL renderer (" + why + "), drawing in software");
-            ok = openSoftwareSurface();
+            close();
+            return false;
         }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        updateOutputSize();
     }
-    if (!ok) {
-        close();
+    open_ = true;
+    quit_ = false;
+    ++generation_;
+    return true;
+}
+
+bool Platform::openHeadless() {
+    if (config_.software) return openSoftwareSurface();
+    std::string why;
+    if (openHeadlessGpu(why)) return true;
+    log::write("platform: no offscreen OpenGL renderer (" + why + "), drawing in software");
+    return openSoftwareSurface();
+}
+
+bool Platform::realize() {
+    if (renderer_) return true;
+    if (!open_ || !deferred_) return false;
+    deferred_ = false;  // one try: a failure is not retried every frame
+    if (!openHeadless()) {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (surface_) SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+        log::write("platform: nothing to draw into; the run goes on without pictures");
         return false;
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     updateOutputSize();
-    quit_ = false;
-    ++generation_;
     return true;
 }
 
@@ -164,6 +185,7 @@ void Platform::close() {
     if (eventsInit_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     eventsInit_ = false;
     software_ = false;
+    open_ = deferred_ = false;
     outW_ = outH_ = 0;
     for (bool& u : fingerUsed_) u = false;
 }
@@ -198,7 +220,7 @@ int Platform::fingerSlot(std::int64_t fingerId, bool claim) {
 }
 
 void Platform::pumpEvents() {
-    if (!renderer_) return;
+    if (!open_) return;
     // Mouse coordinates are window points; the picture is in pixels (high-DPI screens differ).
     float kx = 1, ky = 1;
     if (window_) {

@@ -18,6 +18,9 @@ struct PlatformConfig {
     bool headless = false;
     bool software = false;  // skip the GPU renderer (benchmarks, machines without one)
     bool vsync = true;      // windowed runs only
+    // Headless only: the drawing target (an OpenGL context, tens of MiB) is made by the first
+    // realize(), so runs that never draw a picture never pay for it.
+    bool deferTarget = false;
     std::string title = "Snack Shack";
 };
 
@@ -31,7 +34,10 @@ class Platform {
     // Sets eng::screen to the output size. False (one log line) when nothing could be opened.
     bool open(const PlatformConfig& config);
     void close();
-    bool isOpen() const { return renderer_ != nullptr; }
+    bool isOpen() const { return open_; }
+    // Makes a deferred drawing target now; true when there is one. A failure is logged once.
+    bool realize();
+    bool realized() const { return renderer_ != nullptr; }
 
     // SDL events into eng::input and eng::screen.
     void pumpEvents();
@@ -39,8 +45,10 @@ class Platform {
     void clearQuit() { quit_ = false; }
 
     bool headless() const { return config_.headless; }
+    // Known once realized.
     bool software() const { return software_; }
     const char* rendererName() const;
+    // Null until realized.
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
     // Pixels of the drawing target.
@@ -55,6 +63,7 @@ class Platform {
     bool openWindowed();
     bool openHeadlessGpu(std::string& why);
     bool openSoftwareSurface();
+    bool openHeadless();
     void updateOutputSize();
     int fingerSlot(std::int64_t fingerId, bool claim);
 
@@ -63,6 +72,8 @@ class Platform {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // software headless target
     bool eventsInit_ = false;
+    bool open_ = false;
+    bool deferred_ = false;
     bool videoInit_ = false;
     bool software_ = false;
     bool quit_ = false;

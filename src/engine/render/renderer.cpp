@@ -13,6 +13,7 @@
 #include "engine/core/object.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/platform.hpp"
+#include "engine/render/png_writer.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/resources/resources.hpp"
@@ -144,6 +145,7 @@ struct Renderer::Impl {
     FrameStats* stats = nullptr;
     View view;
     bool tile = false;  // the software renderer
+    PngWriter shots;
     static constexpr float kSoftwareTile = 256;
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
@@ -618,19 +620,26 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::inSync() {
-    if (!platform_.isOpen()) {
+    if (!platform_.isOpen() || !platform_.realized()) {
         if (impl_->sdl) impl_->adopt(nullptr);
         return false;
     }
     if (platform_.generation() != impl_->generation || !impl_->sdl) {
         impl_->generation = platform_.generation();
         impl_->deviceResets = platform_.deviceResets();
+        impl_->tile = platform_.software();
         impl_->adopt(platform_.renderer());
     }
     return true;
 }
 
+bool Renderer::ready() {
+    platform_.realize();
+    return inSync();
+}
+
 void Renderer::shutdown() {
+    waitForScreenshots();
     clearCaches();
 }
 
@@ -642,16 +651,34 @@ void Renderer::clearCaches() {
 }
 
 void Renderer::render() {
-    if (!platform_.isOpen()) return;
+    if (!platform_.isOpen()) {
+        for (const std::string& p : shotPaths_) log::write("screenshot " + p + ": no renderer");
+        shotPaths_.clear();
+        return;
+    }
     if (platform_.headless() && !requested_) return;
     requested_ = false;
     drawFrame();
     ++framesDrawn_;
+    if (!shotPaths_.empty()) {
+        // Read back before presenting: afterwards the back buffer's content is undefined.
+        std::vector<std::uint8_t> px = impl_->shots.takeBuffer();
+        int w = 0, h = 0;
+        if (readPixels(px, w, h)) impl_->shots.submit(std::move(px), w, h, shotPaths_);
+        shotPaths_.clear();
+    }
     if (!platform_.headless()) SDL_RenderPresent(platform_.renderer());
 }
 
+void Renderer::requestScreenshot(const std::string& pngPath) {
+    shotPaths_.push_back(pngPath);
+    requested_ = true;
+}
+
+void Renderer::waitForScreenshots() { impl_->shots.wait(); }
+
 void Renderer::drawFrame() {
-    if (!inSync()) return;
+    if (!ready()) return;
     if (platform_.deviceResets() != impl_->deviceResets) {
         impl_->deviceResets = platform_.deviceResets();
         clearCaches();
@@ -677,7 +704,7 @@ void Renderer::drawFrame() {
 }
 
 bool Renderer::readPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
-    if (!platform_.isOpen()) return false;
+    if (!platform_.realized()) return false;
     SDL_Renderer* r = platform_.renderer();
     if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return false;
     rgba.resize(static_cast<size_t>(w) * h * 4);
@@ -701,26 +728,10 @@ bool Renderer::screenshot(const std::string& pngPath) {
 }
 
 bool writePng(const std::string& path, const std::uint8_t* rgba, int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), w, h, 32, w * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        log::write("screenshot " + path + ": " + SDL_GetError());
-        return false;
-    }
-    std::string part = path + ".part";
-    bool ok = IMG_SavePNG(s, part.c_str()) == 0;
-    if (!ok) log::write("screenshot " + path + ": " + IMG_GetError());
-    SDL_FreeSurface(s);
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(part, path, ec);
-        if (ec) {
-            log::write("screenshot " + path + ": " + ec.message());
-            ok = false;
-        }
-    }
-    if (!ok) std::filesystem::remove(part, ec);
-    return ok;
+    std::string why;
+    if (encodePng(path, rgba, w, h, why)) return true;
+    log::write("screenshot " + path + ": " + why);
+    return false;
 }
 
 std::unique_ptr<RenderTexture> Renderer::renderCamera(int width, int height) {
@@ -730,7 +741,7 @@ std::unique_ptr<RenderTexture> Renderer::renderCamera(int width, int height) {
 }
 
 bool Renderer::renderCamera(RenderTexture& target) {
-    if (!inSync() || !target.texture_ || target.renderer_ != this) return false;
+    if (!ready() || !target.texture_ || target.renderer_ != this) return false;
     SDL_Renderer* r = platform_.renderer();
     if (SDL_SetRenderTarget(r, target.texture_) != 0) {
         log::write(std::string("render texture: cannot draw into it: ") + SDL_GetError());
@@ -768,7 +779,7 @@ RenderTexture::RenderTexture(Renderer& renderer, int width, int height, std::str
                    std::to_string(h_));
         return;
     }
-    if (!renderer.inSync()) return;
+    if (!renderer.ready()) return;
     generation_ = renderer.platform().generation();
     texture_ = SDL_CreateTexture(renderer.platform().renderer(), SDL_PIXELFORMAT_RGBA32,
                                  SDL_TEXTUREACCESS_TARGET, w_, h_);

@@ -52,6 +52,11 @@ class Renderer : public System {
     void drawFrame();
     // Draws the scene as it is now and writes it as a PNG; false (one log line) on failure.
     bool screenshot(const std::string& pngPath);
+    // The picture of this step's frame goes to `pngPath`: render() draws it once, reads it back
+    // and a worker writes the file while the game goes on. Several paths in one step share it.
+    void requestScreenshot(const std::string& pngPath);
+    // Returns when every requested picture is on disk or has logged its failure.
+    void waitForScreenshots();
     // The output's pixels, RGBA, rows top first.
     bool readPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
@@ -75,11 +80,14 @@ class Renderer : public System {
     friend class RenderTexture;
     // False when the platform is closed; adopts a reopened platform's new renderer.
     bool inSync();
+    // inSync() after making a deferred drawing target: for passes that draw.
+    bool ready();
     Platform& platform_;
     std::unique_ptr<Impl> impl_;
     FrameStats stats_;
     bool requested_ = false;
     std::uint64_t framesDrawn_ = 0;
+    std::vector<std::string> shotPaths_;
 };
 
 // Writes RGBA pixels (rows top first) as a PNG, atomically (a partial file never stays under

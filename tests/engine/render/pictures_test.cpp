@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/png_writer.hpp"
 #include "engine/render/render_fixture.hpp"
 
 using namespace eng;
@@ -30,6 +31,24 @@ const char* kScene = R"({"objects": [
     {"name": "blue", "components": [{"type": "RectTransform", "sizeDelta": [40, 40]},
       {"type": "Image", "color": "#0000ff"}]}]}
 ]})";
+
+// A PNG file's pixels as RGBA rows top first; empty when it does not load.
+std::vector<std::uint8_t> loadPng(const std::filesystem::path& file, int& w, int& h) {
+    SDL_Surface* raw = IMG_Load(file.string().c_str());
+    if (!raw) return {};
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    if (!s) return {};
+    w = s->w;
+    h = s->h;
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        px.insert(px.end(), row, row + static_cast<size_t>(s->w) * 4);
+    }
+    SDL_FreeSurface(s);
+    return px;
+}
 
 class PicturesTest : public testing_support::RenderTest {};
 
@@ -59,6 +78,56 @@ TEST_F(PicturesTest, ScreenshotToAnUnwritablePathFailsWithOneLine) {
     log::Capture cap;
     EXPECT_FALSE(renderer().screenshot((assets / "no/such/dir/shot.png").string()));
     EXPECT_EQ(cap.count("screenshot"), 1u);
+}
+
+TEST_F(PicturesTest, RequestedShotIsTheStepsOwnFrameDrawnOnce) {
+    scene(kScene);
+    auto a = assets / "a.png", b = assets / "b.png";
+    const auto drawn = renderer().framesDrawn();
+    renderer().requestScreenshot(a.string());
+    renderer().requestScreenshot(b.string());  // two names for one moment share the picture
+    frame();
+    EXPECT_EQ(renderer().framesDrawn(), drawn + 1);
+    snap();  // what that frame showed
+    std::vector<std::uint8_t> want = pixels;
+    // The game goes on before the files are written: they still show the frame they asked for.
+    world::find("red")->transform().setLocalPosition({-400, 0, 0});
+    frame();
+    renderer().waitForScreenshots();
+    for (const auto& f : {a, b}) {
+        SCOPED_TRACE(f.string());
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> got = loadPng(f, w, h);
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
+        EXPECT_TRUE(got == want);
+        EXPECT_FALSE(std::filesystem::exists(f.string() + ".part"));
+    }
+    // Nothing asked for: the next frame writes nothing more.
+    std::filesystem::remove(a);
+    frame();
+    renderer().waitForScreenshots();
+    EXPECT_FALSE(std::filesystem::exists(a));
+}
+
+TEST_F(PicturesTest, ManyShotsInARowAreAllWrittenAndFailuresLogOneLineEach) {
+    scene(kScene);
+    log::Capture cap;
+    // More than the queue holds, so the loop has to wait for the writer at least once.
+    const int n = static_cast<int>(render::PngWriter::kMaxPending) * 3;
+    for (int i = 0; i < n; ++i) {
+        renderer().requestScreenshot((assets / ("s" + std::to_string(i) + ".png")).string());
+        if (i == 1) renderer().requestScreenshot((assets / "no/such/dir/x.png").string());
+        frame();
+    }
+    renderer().waitForScreenshots();
+    for (int i = 0; i < n; ++i) {
+        int w = 0, h = 0;
+        EXPECT_FALSE(loadPng(assets / ("s" + std::to_string(i) + ".png"), w, h).empty()) << i;
+    }
+    EXPECT_EQ(cap.count("screenshot"), 1u);
+    EXPECT_EQ(cap.count("no/such/dir/x.png"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(assets / "no/such/dir"));
 }
 
 TEST_F(PicturesTest, CameraCaptureShowsTheCameraCanvasesAtTheTexturesSize) {
@@ -187,6 +256,42 @@ TEST_F(ReopenTest, RendererAndCapturesSurviveThePlatformGoingAway) {
     EXPECT_FALSE(second->valid());
     second.reset();
     capture.reset();
+}
+
+TEST_F(ReopenTest, DeferredTargetIsMadeByTheFirstPictureOnly) {
+    render::Platform platform;
+    render::PlatformConfig cfg;
+    cfg.headless = true;
+    cfg.deferTarget = true;
+    cfg.width = 320;
+    cfg.height = 180;
+    ASSERT_TRUE(platform.open(cfg));
+    EXPECT_TRUE(platform.isOpen());
+    EXPECT_FALSE(platform.realized());
+    EXPECT_EQ(screen::width(), 320);  // layout needs the size before anything is drawn
+    EXPECT_EQ(screen::height(), 180);
+    write("Sprite/dot.svg", testing_support::svgRect(20, 20, "#ff0000"));
+    write("scenes/R.json",
+          R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "dot", "components": [{"type": "Image", "sprite": "Sprite/dot"}]}]}]})");
+    ASSERT_TRUE(scenes::activateNow("R"));
+    render::Renderer renderer(platform);
+    engine::addSystem(&renderer);
+    engine::runFrames(5, 1.0 / 60);  // headless frames nobody looks at
+    platform.pumpEvents();
+    renderer.clearCaches();
+    EXPECT_FALSE(platform.realized());
+    EXPECT_EQ(renderer.framesDrawn(), 0u);
+
+    renderer.requestFrame();
+    engine::step(1.0 / 60);
+    EXPECT_TRUE(platform.realized());
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer.readPixels(px, w, h));
+    EXPECT_EQ(w, 320);
+    EXPECT_TRUE(near(pixelAt(px, w, h, 160, 90), 1, 0, 0)) << pixelAt(px, w, h, 160, 90);
+    engine::removeSystem(&renderer);
 }
 
 }  // namespace
