@@ -6,6 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/charconv.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
@@ -153,7 +154,7 @@ float AdControl::getFloat(const json& data, const std::string& key) {
     std::string s = getValue(data, key);
     if (s.empty()) return 0;
     double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [p, ec] = eng::fromChars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || std::fabs(v) > 3.0e38)
         throw BadValue("key:" + key + " is not a number");
     return static_cast<float>(v);

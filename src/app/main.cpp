@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "app/options.hpp"
 #include "app/script.hpp"
@@ -20,6 +25,7 @@
 #include "engine/render/platform.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/resources/resources.hpp"
+#include "engine/store/key_store.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/ui/event_system.hpp"
 
@@ -172,18 +178,25 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    for (;;) {
+#ifdef __EMSCRIPTEN__
+    // A scripted page steps exactly as --headless does, so a script plays as on the desktop.
+    const bool exactSteps = opt.headless || !opt.script.empty();
+#else
+    const bool exactSteps = opt.headless;
+#endif
+    // One frame; false once the run is over.
+    auto frame = [&]() -> bool {
         platform.pumpEvents();
-        if (platform.quitRequested() || eng::engine::quitRequested()) break;
+        if (platform.quitRequested() || eng::engine::quitRequested()) return false;
         double dt = kHeadlessStep;
-        if (!opt.headless) {
+        if (!exactSteps) {
             Uint64 now = SDL_GetPerformanceCounter();
             dt = std::clamp((now - last) / freq, 0.0, 0.1);
             last = now;
             if (eng::Time::frameCount() == 0) dt = kHeadlessStep;
         }
         double upcoming = eng::Time::frameCount() == 0 ? 0.0 : eng::Time::time() + dt;
-        if (opt.seconds >= 0 && upcoming > opt.seconds + eng::Time::epsilon) break;
+        if (opt.seconds >= 0 && upcoming > opt.seconds + eng::Time::epsilon) return false;
         size_t shotEnd = nextShot;
         while (shotEnd < shots.size() && shots[shotEnd] <= upcoming + eng::Time::epsilon) ++shotEnd;
         const bool everyDue = nextEvery() <= upcoming + eng::Time::epsilon;
@@ -200,8 +213,35 @@ int main(int argc, char** argv) {
         if (player.failed()) {
             std::fprintf(stderr, "snackshack: script %s %s\n", opt.script.c_str(), player.error().c_str());
             exitCode = 3;
-            break;
+            return false;
         }
+        return true;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frame from its own animation loop; main's locals stay alive.
+    static std::function<void()> browserFrame;
+    static double busy = 0;  // milliseconds spent inside frames, for the closing line
+    browserFrame = [&] {
+        const double start = emscripten_get_now();
+        const bool more = frame();
+        // A tab is closed without an orderly exit: switches and progress are kept as they change.
+        static bool saving = true;
+        if (saving && eng::keyStore().dirty() && !eng::keyStore().save()) saving = false;
+        busy += emscripten_get_now() - start;
+        if (more) return;
+        emscripten_cancel_main_loop();
+        if (const auto n = eng::Time::frameCount(); n > 0)
+            std::fprintf(stderr, "snackshack: %lld frames, %.3f ms a frame\n", static_cast<long long>(n),
+                         busy / static_cast<double>(n));
+        renderer.waitForScreenshots();
+        eng::engine::shutdown();
+        eng::engine::reset();
+        std::fflush(stdout);
+        EM_ASM({ if (Module.gameEnded) Module.gameEnded($0); }, exitCode);
+    };
+    emscripten_set_main_loop([] { browserFrame(); }, 0, 1);
+#else
+    while (frame()) {
         if (!opt.headless) {
             // Without vsync, keep to the target frame rate.
             int fps = eng::Time::targetFrameRate() > 0 ? eng::Time::targetFrameRate() : 60;
@@ -211,6 +251,7 @@ int main(int argc, char** argv) {
         }
     }
     renderer.waitForScreenshots();
+#endif
     eng::engine::shutdown();
     eng::engine::reset();  // the objects go before the systems they use
     return exitCode;

@@ -1,6 +1,11 @@
 // The real game from its loading bar: driven through the executable like a child would.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "app/game_run.hpp"
 #include "engine_fixture.hpp"
 
@@ -40,6 +45,32 @@ TEST_F(SpinePlaythrough, TheFriesButtonOpensTheWashingSceneWithTheMusicGoingOn) 
     EXPECT_NEAR(r.timeOf("scene Fries_1"), 4.6, 0.05) << r.all();
     EXPECT_EQ(r.count("loop bgm"), 1u) << "the menu music carries on into the kitchen";
     EXPECT_FALSE(r.has("stop bgm"));
+}
+
+// The web page test plays these scripts in a browser; here they must give the same run.
+TEST_F(SpinePlaythrough, TheBrowserScriptsPlayFromTheBarIntoTheCuttingSceneAndSwitchTheMusicOff) {
+    auto read = [](const char* name) {
+        std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/" + name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    auto play = runGame(args(27), read("fries_1_from_loading.script"));
+    ASSERT_EQ(play.exitCode, 0) << play.all();
+    std::vector<std::string> scenes;
+    for (auto& l : play.lines)
+        if (size_t at = l.find(" scene "); at != std::string::npos) scenes.push_back(l.substr(at + 7));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"Loading", "Main", "ChooseFoodType", "Fries_1", "Fries_2"}))
+        << play.all();
+    EXPECT_EQ(play.count("sound success"), 1u) << play.all();
+    EXPECT_EQ(play.count("sound crumbs"), 3u) << "three potatoes onto the plate";
+
+    auto off = runGame(args(6), read("main_music_off.script"));
+    ASSERT_EQ(off.exitCode, 0) << off.all();
+    EXPECT_GT(off.timeOf("stop bgm"), off.timeOf("loop bgm")) << off.all();
+    auto quiet = runGame(args(5));
+    EXPECT_TRUE(quiet.has("scene Main")) << quiet.all();
+    EXPECT_FALSE(quiet.has("loop bgm")) << quiet.all();
 }
 
 TEST_F(SpinePlaythrough, SwitchesPersistAcrossRestarts) {

@@ -260,6 +260,7 @@ public:
         f.read = [member, names](Component& c, const json& j, LoadContext& ctx) {
             F& slot = static_cast<T&>(c).*member;
             Codec<F>::read(j, slot, ctx);
+            (void)names;  // only string fields name resources
             if constexpr (std::is_same_v<F, std::string>) {
                 if (names != Names::Nothing && !slot.empty()) ctx.checkNamed(names, slot);
             } else if constexpr (std::is_same_v<F, std::vector<std::string>>) {

@@ -87,7 +87,13 @@ std::shared_ptr<AsyncLoad> loadAsync(const std::string& name) {
     auto file = res::find(resourceName(name), {".json"});
     op->file_ = file->string();
     std::string path = op->file_;
-    op->doc_ = std::async(std::launch::async, [path, error = op->error_]() -> nlohmann::json {
+#ifdef __EMSCRIPTEN__
+    // No threads in the page: the read runs on the next frame's check, as a quick worker's would.
+    constexpr auto policy = std::launch::deferred;
+#else
+    constexpr auto policy = std::launch::async;
+#endif
+    op->doc_ = std::async(policy, [path, error = op->error_]() -> nlohmann::json {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -111,7 +117,7 @@ void activatePending() {
         // Once the switch is allowed it happens in this frame: finish the read if the worker
         // has not (a file read; exact-stepped runs go faster than the clock and must not race it).
         bool ready = op->doc_.valid() && (op->allowSceneActivation ||
-                                          op->doc_.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+                                          op->doc_.wait_for(std::chrono::seconds(0)) != std::future_status::timeout);
         if (!op->read_ && ready) {
             op->parsed_ = op->doc_.get();
             op->read_ = true;

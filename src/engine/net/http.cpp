@@ -1,13 +1,43 @@
 #include "engine/net/http.hpp"
 
+#include "engine/core/log.hpp"
+
+#ifdef __EMSCRIPTEN__
+
+#include <atomic>
+
+namespace eng::net {
+
+namespace {
+std::atomic<unsigned long> g_started{0};
+}
+
+// The page has no transfers of its own yet: refused at once, so callers keep their defaults.
+std::future<Response> get(std::string url, GetOptions) {
+    g_started.fetch_add(1);
+    trace::event("net", "GET " + url);
+    log::write("net: " + url + " not fetched: the web build has no network access");
+    std::promise<Response> p;
+    Response r;
+    r.error = "no network access in the web build";
+    p.set_value(std::move(r));
+    return p.get_future();
+}
+
+void cancelAll() {}
+
+unsigned long startedCount() { return g_started.load(); }
+
+}  // namespace eng::net
+
+#else
+
 #include <curl/curl.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include "engine/core/log.hpp"
 
 namespace eng::net {
 
@@ -123,3 +153,5 @@ void cancelAll() {
 unsigned long startedCount() { return g_started.load(); }
 
 }  // namespace eng::net
+
+#endif

@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cstring>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -32,7 +33,12 @@ bool usable(const Affine& m) {
     return std::fabs(m.tx) < kFarAway && std::fabs(m.ty) < kFarAway;
 }
 // Bitwise, so that a NaN field compares equal to itself and is cut (and logged) only once.
-bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same(float a, float b) {
+    uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 bool same(Vec2 a, Vec2 b) { return same(a.x, b.x) && same(a.y, b.y); }
 
 std::string describe(Vec2 v) {
@@ -537,6 +543,18 @@ struct Internals {
         deliver();
     }
 
+    // Contacts as the colliders lie now, nothing moved: Box2D's zero step finds and updates
+    // contacts without solving. Not from inside a delivery (a callback's own release).
+    void touchNow() {
+        if (delivering) return;
+        deliver();
+        b2World& w = ensureWorld();
+        for (size_t i = 0; i < recs.size(); ++i) sync(*recs[i], 0);
+        w.Step(0, kVelocityIterations, kPositionIterations);
+        scan();
+        deliver();
+    }
+
     void reset() {
         touching.clear();
         next.clear();
@@ -565,6 +583,7 @@ void PhysicsSystem::lateUpdate() { in().deliver(); }
 
 void step(double dt) { in().step(dt); }
 void deliverPending() { in().deliver(); }
+void touchNow() { in().touchNow(); }
 void reset() { in().reset(); }
 b2World& world() { return in().ensureWorld(); }
 

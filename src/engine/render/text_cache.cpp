@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,10 @@
 namespace eng::render::detail {
 
 std::string findFontFile(bool bold) {
+#ifdef __EMSCRIPTEN__
+    // The page's packed data carries the font.
+    return bold ? "/fonts/DejaVuSans-Bold.ttf" : "/fonts/DejaVuSans.ttf";
+#else
     std::string found;
     if (FcInit()) {
         FcPattern* pat = FcNameParse(
@@ -41,6 +47,7 @@ std::string findFontFile(bool bold) {
     for (const char* p : bold ? kBold : kBook)
         if (std::filesystem::is_regular_file(p, ec)) return p;
     return {};
+#endif
 }
 
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/charconv.hpp"
 #include "engine/core/log.hpp"
 
 namespace eng::res {
@@ -356,7 +357,7 @@ std::string_view trim(std::string_view s) {
 
 bool parseNumber(std::string_view s, float& out) {
     if (s.empty()) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [end, ec] = eng::fromChars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
@@ -458,7 +459,7 @@ std::string badNumberIn(std::string_view v) {
         }
         std::string_view token = v.substr(start, i - start);
         double d = 0;
-        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+        auto [end, ec] = eng::fromChars(token.data(), token.data() + token.size(), d);
         if (ec != std::errc() || !std::isfinite(d) || std::fabs(d) > kMaxSvgNumber)
             return std::string(token.size() > 40 ? token.substr(0, 40) : token);
     }

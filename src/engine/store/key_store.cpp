@@ -4,6 +4,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -19,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/charconv.hpp"
 #include "engine/core/log.hpp"
 #include "engine/resources/json_read.hpp"
 
@@ -98,6 +103,7 @@ bool writeAll(int fd, const std::string& data) {
 // A rename that never replaces an existing entry.
 bool renameNoReplace(const fs::path& from, const fs::path& to, bool& exists) {
     exists = false;
+#ifndef __EMSCRIPTEN__
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno == EEXIST) {
@@ -105,6 +111,7 @@ bool renameNoReplace(const fs::path& from, const fs::path& to, bool& exists) {
         return false;
     }
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     // The file system cannot do it atomically; the game is the only writer here.
     std::error_code ec;
     if (fs::symlink_status(to, ec).type() != fs::file_type::not_found || ec) {
@@ -356,7 +363,7 @@ bool KeyStore::writeFile(std::string& error) {
         } else if (auto* f = std::get_if<float>(&value)) {
             // Shortest text that reads back as the same float: 0.1 rather than 0.10000000149.
             char buf[32];
-            auto end = std::to_chars(buf, buf + sizeof buf, *f).ptr;
+            auto end = toChars(buf, buf + sizeof buf, *f).ptr;
             double d = std::strtod(std::string(buf, end).c_str(), nullptr);
             floats[key] = static_cast<float>(d) == *f ? d : static_cast<double>(*f);
         } else {
@@ -399,6 +406,10 @@ bool KeyStore::writeFile(std::string& error) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+#ifdef __EMSCRIPTEN__
+    // The page's files live in memory: copy them to the browser's store (the page's pre.js).
+    EM_ASM({ if (Module.ssPersist) Module.ssPersist(); });
+#endif
     return true;
 }
 
@@ -413,6 +424,9 @@ fs::path defaultDataDir() {
         return v ? v : "";
     };
     if (auto dir = env("SNACKSHACK_DATA_DIR"); !dir.empty()) return dir;
+#ifdef __EMSCRIPTEN__
+    return "/data";  // the browser's persistent store, mounted by the page
+#endif
     // Relative XDG paths are to be ignored.
     if (auto xdg = env("XDG_DATA_HOME"); !xdg.empty() && fs::path(xdg).is_absolute())
         return fs::path(xdg) / "snackshack";

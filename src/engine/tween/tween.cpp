@@ -140,11 +140,19 @@ struct Pool {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The web toolchain's vector cannot be constant-initialised: made on first use there.
+inline Pool& pool() {
+    static Pool p;
+    return p;
+}
+#else
 // Constant-initialised, so tweens work from any static initialiser and no guard is checked.
 constinit Pool gPool;
 inline Pool& pool() {
     return gPool;
 }
+#endif
 
 Cold& cold(const Rec& r) {
     return pool().cd(r.slot);
