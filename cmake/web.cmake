@@ -9,6 +9,16 @@ if(NOT SS_WEB_PREFIX OR NOT EXISTS ${SS_WEB_PREFIX}/lib)
 endif()
 # Ours, never emscripten's own SDL2 package (its port would be fetched).
 list(PREPEND CMAKE_PREFIX_PATH ${SS_WEB_PREFIX})
+# Found libraries are cached by path: those of an earlier prefix are looked up again.
+if(DEFINED SS_WEB_PREFIX_USED AND NOT SS_WEB_PREFIX_USED STREQUAL SS_WEB_PREFIX)
+  get_cmake_property(cached CACHE_VARIABLES)
+  foreach(v IN LISTS cached)
+    if("${${v}}" MATCHES "^${SS_WEB_PREFIX_USED}/")
+      unset(${v} CACHE)
+    endif()
+  endforeach()
+endif()
+set(SS_WEB_PREFIX_USED ${SS_WEB_PREFIX} CACHE INTERNAL "")
 list(APPEND CMAKE_FIND_ROOT_PATH ${SS_WEB_PREFIX})
 
 # The JSON headers alone: the rest of /usr/include is glibc's, not for wasm.
@@ -17,9 +27,9 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${CMAKE_BINARY_DIR}/web-include)
 
 find_package(SDL2 CONFIG REQUIRED PATHS ${SS_WEB_PREFIX}/lib/cmake/SDL2 NO_DEFAULT_PATH)
-# SDL2_image decodes PNG with its built-in decoder here, yet its package file still asks for
-# libpng; an empty stand-in answers it.
-add_library(PNG::PNG INTERFACE IMPORTED)
+# Screenshots are encoded with libpng (SDL2_image's package file asks for it too, though it
+# decodes with its built-in decoder here).
+find_package(PNG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED PATHS ${SS_WEB_PREFIX}/lib/cmake/SDL2_image NO_DEFAULT_PATH)
 find_package(SDL2_mixer CONFIG REQUIRED PATHS ${SS_WEB_PREFIX}/lib/cmake/SDL2_mixer NO_DEFAULT_PATH)
 find_package(SDL2_ttf CONFIG REQUIRED PATHS ${SS_WEB_PREFIX}/lib/cmake/SDL2_ttf NO_DEFAULT_PATH)
@@ -33,7 +43,7 @@ add_link_options(-fexceptions)
 
 add_library(ss_platform INTERFACE)
 target_link_libraries(ss_platform INTERFACE SDL2_image::SDL2_image-static SDL2_mixer::SDL2_mixer-static
-  SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static box2d::box2d)
+  SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static box2d::box2d PNG::PNG)
 
 # The page: snackshack.js and .wasm, snackshack.data with the assets, clips and font (mounted at
 # /assets, /generated and /fonts), our own index.html beside them.

@@ -8,8 +8,8 @@
     if (v !== null && v !== '') args.push('--' + name, v);
   });
   if (params.get('shots')) args.push('--screenshot-at', params.get('shots'), '/shots');
-  ['trace', 'debug'].forEach(function (name) {
-    if (params.get(name) === '1') args.push('--' + name);
+  [['trace', 'trace'], ['debug', 'debug'], ['frametimes', 'frame-times']].forEach(function (p) {
+    if (params.get(p[0]) === '1') args.push('--' + p[1]);
   });
   Module['arguments'] = args;
 

@@ -184,6 +184,13 @@ int main(int argc, char** argv) {
 #else
     const bool exactSteps = opt.headless;
 #endif
+    double busy = 0;  // seconds of frame work, for --frame-times
+    auto report = [&] {
+        if (opt.frameTimes && eng::Time::frameCount() > 0)
+            std::fprintf(stderr, "snackshack: %llu frames, %.3f ms a frame\n",
+                         static_cast<unsigned long long>(eng::Time::frameCount()),
+                         busy * 1000 / static_cast<double>(eng::Time::frameCount()));
+    };
     // One frame; false once the run is over.
     auto frame = [&]() -> bool {
         platform.pumpEvents();
@@ -220,19 +227,16 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     // The browser calls the frame from its own animation loop; main's locals stay alive.
     static std::function<void()> browserFrame;
-    static double busy = 0;  // milliseconds spent inside frames, for the closing line
     browserFrame = [&] {
-        const double start = emscripten_get_now();
+        const Uint64 start = SDL_GetPerformanceCounter();
         const bool more = frame();
         // A tab is closed without an orderly exit: switches and progress are kept as they change.
         static bool saving = true;
         if (saving && eng::keyStore().dirty() && !eng::keyStore().save()) saving = false;
-        busy += emscripten_get_now() - start;
+        busy += (SDL_GetPerformanceCounter() - start) / freq;
         if (more) return;
         emscripten_cancel_main_loop();
-        if (const auto n = eng::Time::frameCount(); n > 0)
-            std::fprintf(stderr, "snackshack: %lld frames, %.3f ms a frame\n", static_cast<long long>(n),
-                         busy / static_cast<double>(n));
+        report();
         renderer.waitForScreenshots();
         eng::engine::shutdown();
         eng::engine::reset();
@@ -241,7 +245,11 @@ int main(int argc, char** argv) {
     };
     emscripten_set_main_loop([] { browserFrame(); }, 0, 1);
 #else
-    while (frame()) {
+    for (;;) {
+        const Uint64 start = SDL_GetPerformanceCounter();
+        const bool more = frame();
+        busy += (SDL_GetPerformanceCounter() - start) / freq;
+        if (!more) break;
         if (!opt.headless) {
             // Without vsync, keep to the target frame rate.
             int fps = eng::Time::targetFrameRate() > 0 ? eng::Time::targetFrameRate() : 60;
@@ -250,6 +258,7 @@ int main(int argc, char** argv) {
             if (spent < budget - 0.002) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
         }
     }
+    report();
     renderer.waitForScreenshots();
 #endif
     eng::engine::shutdown();

@@ -35,6 +35,7 @@ std::string usage() {
            "  --trace                  print one line per engine event on stdout\n"
            "  --ads off|simulated      the desktop host's ads (default simulated)\n"
            "  --debug                  the host reports a debug build\n"
+           "  --frame-times            print the mean time a frame took (its work, not the wait) at the end\n"
            "  --assets DIR             use another assets folder\n"
            "  --remote-config URL      fetch the ad configuration from URL (http or https; \"default\": the build's)\n"
            "  --help                   this text\n";
@@ -59,6 +60,8 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error) {
             o.trace = true;
         } else if (a == "--debug") {
             o.debug = true;
+        } else if (a == "--frame-times") {
+            o.frameTimes = true;
         } else if (a == "--seconds") {
             if (!need(i, 1)) return ParseResult::Error;
             if (!toDouble(argv[++i], o.seconds)) {

@@ -22,6 +22,7 @@ struct Options {
     bool trace = false;
     std::string ads = "simulated";
     bool debug = false;
+    bool frameTimes = false;  // the mean time a frame took, on stderr at the end
     std::string assetsDir;  // empty: the build's assets folder
     std::string remoteConfig;  // empty: the ad configuration is never fetched
 };

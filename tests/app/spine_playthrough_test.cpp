@@ -73,6 +73,15 @@ TEST_F(SpinePlaythrough, TheBrowserScriptsPlayFromTheBarIntoTheCuttingSceneAndSw
     EXPECT_FALSE(quiet.has("loop bgm")) << quiet.all();
 }
 
+TEST_F(SpinePlaythrough, FrameTimesAreReportedAtTheEndOnlyWhenAsked) {
+    auto timed = runGame(args(1) + " --frame-times");
+    ASSERT_EQ(timed.exitCode, 0) << timed.all();
+    EXPECT_NE(timed.err.find("snackshack: 61 frames, "), std::string::npos) << timed.err;
+    EXPECT_NE(timed.err.find(" ms a frame"), std::string::npos) << timed.err;
+    auto plain = runGame(args(1));
+    EXPECT_EQ(plain.err.find("ms a frame"), std::string::npos) << plain.err;
+}
+
 TEST_F(SpinePlaythrough, SwitchesPersistAcrossRestarts) {
     // Unfold the settings, switch the sound off.
     auto first = runGame(args(5), "3.2 down @btn_settings\n3.3 up @btn_settings\n"

@@ -195,7 +195,7 @@ def main():
         play.next_query = "?report=1&trace=1&seed=3&script=scripts/main_music_off.script&seconds=6"
         music_off.next_query = "?report=1&trace=1&seed=3&seconds=5"
         Handler.run = play
-        url = base + "?report=1&trace=1&seed=3&script=scripts/fries_1_from_loading.script" \
+        url = base + "?report=1&trace=1&frametimes=1&seed=3&script=scripts/fries_1_from_loading.script" \
                      "&seconds=27&shots=20"
         browser = subprocess.Popen(chromium_command(args.chromium, profile, url),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
