@@ -1,12 +1,7 @@
 #include "engine/render/png_writer.hpp"
 
-#ifdef __EMSCRIPTEN__
-#include <SDL.h>
-#include <SDL_image.h>
-#else
 #include <png.h>
 #include <zlib.h>
-#endif
 
 #include <csetjmp>
 #include <cstdio>
@@ -18,7 +13,6 @@ namespace eng::render {
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
 struct PngFailure {
     char message[160] = {};
 };
@@ -53,7 +47,6 @@ bool encodeTo(std::FILE* file, const std::uint8_t* rgba, int w, int h, PngFailur
     png_destroy_write_struct(&png, &info);
     return true;
 }
-#endif
 
 }  // namespace
 
@@ -63,14 +56,6 @@ bool encodePng(const std::string& path, const std::uint8_t* rgba, int w, int h, 
         return false;
     }
     const std::string part = path + ".part";
-#ifdef __EMSCRIPTEN__
-    // The page's SDL_image has its own encoder and no libpng.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), w, h, 32, w * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
-    bool ok = s && IMG_SavePNG(s, part.c_str()) == 0;
-    if (!ok) error = s ? IMG_GetError() : SDL_GetError();
-    if (s) SDL_FreeSurface(s);
-#else
     std::FILE* f = std::fopen(part.c_str(), "wb");
     if (!f) {
         error = "cannot write " + part;
@@ -80,7 +65,6 @@ bool encodePng(const std::string& path, const std::uint8_t* rgba, int w, int h, 
     bool ok = encodeTo(f, rgba, w, h, failure);
     ok = std::fclose(f) == 0 && ok;
     if (!ok) error = failure.message[0] ? failure.message : "write failed";
-#endif
     std::error_code ec;
     if (ok) {
         std::filesystem::rename(part, path, ec);
