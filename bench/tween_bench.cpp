@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -81,6 +82,8 @@ constexpr float kDt = 1.0f / 60.0f;
 constexpr int kFloatTweens = 64000;
 // Long enough that nothing finishes while a benchmark runs.
 constexpr float kLong = 1.0e6f;
+// tweeny keeps durations in 16 bits of milliseconds: its longest that still run the whole time.
+constexpr int kTweenyLongMs = 60000;
 
 // Counters shared by every benchmark: allocations per iteration and per unit of work.
 struct AllocWindow {
@@ -130,7 +133,7 @@ void BM_Tweeny_UpdateFloats(benchmark::State& state) {
     for (int i = 0; i < kFloatTweens; ++i)
         tweens.push_back(tweeny::from(0.0f)
                              .to(static_cast<float>(i % 100))
-                             .during(static_cast<int>(kLong) + i)
+                             .during(kTweenyLongMs + i % 5000)
                              .via(tweeny::easing::quadraticOut));
     AllocWindow allocs;
     for (auto _ : state) {
@@ -142,6 +145,61 @@ void BM_Tweeny_UpdateFloats(benchmark::State& state) {
     perItem(state, kFloatTweens);
 }
 BENCHMARK(BM_Tweeny_UpdateFloats)->Unit(benchmark::kMicrosecond);
+
+// Looping floats, ours and tweeny's in turns in every iteration, so the machine's load falls on
+// both alike: 64,000 tweens of one second (OutQuad) looping forever, restart (0) or yoyo (1).
+// tweeny has no loops of its own: it is turned around the cheapest way its interface allows.
+void BM_LoopingFloats_Paired(benchmark::State& state) {
+    const bool yoyo = state.range(0) == 1;
+    tw::reset();
+    std::vector<float> ours(kFloatTweens, 0.0f), theirs(kFloatTweens, 0.0f);
+    for (int i = 0; i < kFloatTweens; ++i)
+        tw::to(&ours[i], static_cast<float>(i % 100), 1.0f)
+            .setEase(tw::Ease::OutQuad)
+            .setLoops(-1, yoyo ? tw::LoopType::Yoyo : tw::LoopType::Restart);
+    using T = tweeny::tween<float>;
+    std::vector<T> tweens;
+    tweens.reserve(kFloatTweens);
+    for (int i = 0; i < kFloatTweens; ++i)
+        tweens.push_back(
+            tweeny::from(0.0f).to(static_cast<float>(i % 100)).during(1000).via(tweeny::easing::quadraticOut));
+    for (int f = 0; f < 90; ++f) tw::update(kDt);  // every tween past its first pass
+    AllocWindow allocs;
+    double oursNs = 0, theirsNs = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        tw::update(kDt);
+        benchmark::DoNotOptimize(ours.data());
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kFloatTweens; ++i) {
+            T& t = tweens[i];
+            theirs[i] = t.step(16);
+            const float p = t.progress();
+            if (yoyo) {
+                if (p >= 1.0f && t.direction() > 0)
+                    t.backward();
+                else if (p <= 0.0f && t.direction() < 0)
+                    t.forward();
+            } else if (p >= 1.0f) {
+                t.seek(0.0f, true);
+            }
+        }
+        benchmark::DoNotOptimize(theirs.data());
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        theirsNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    allocs.report(state, kFloatTweens, "allocs/tween");
+    const double n = static_cast<double>(state.iterations()) * kFloatTweens;
+    state.counters["ours_ns/tween"] = oursNs / n;
+    state.counters["tweeny_ns/tween"] = theirsNs / n;
+    state.counters["tweeny/ours"] = theirsNs / oursNs;
+    tw::reset();
+}
+BENCHMARK(BM_LoopingFloats_Paired)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Steady-state churn: make a float tween and kill it, with 64,000 others running.
 void BM_Tween_CreateKill(benchmark::State& state) {

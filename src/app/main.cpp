@@ -49,6 +49,25 @@ std::vector<double> shotTimes(const app::Options& o) {
     return t;
 }
 
+// An installed game keeps its data beside the executable, in PREFIX/share/snackshack; the
+// build tree's folders are the fallback, so a game run from the build finds its own.
+struct DataRoots {
+    std::string assets = SS_DEFAULT_ASSETS, generated = SS_DEFAULT_GENERATED;
+};
+DataRoots dataRoots() {
+    DataRoots r;
+    char* base = SDL_GetBasePath();
+    if (!base) return r;
+    const std::filesystem::path share = std::filesystem::path(base) / ".." / "share" / "snackshack";
+    SDL_free(base);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(share / "assets" / "build.json", ec)) {
+        r.assets = (share / "assets").lexically_normal().string();
+        r.generated = (share / "sounds").lexically_normal().string();
+    }
+    return r;
+}
+
 std::string shotName(const std::string& dir, double t) {
     char name[64];
     std::snprintf(name, sizeof name, "shot-%08.3f.png", t);
@@ -113,7 +132,8 @@ int main(int argc, char** argv) {
     eng::audio::open(opt.headless);
 
     eng::EngineConfig config;
-    config.assetRoots = {opt.assetsDir.empty() ? SS_DEFAULT_ASSETS : opt.assetsDir, SS_DEFAULT_GENERATED};
+    const DataRoots roots = dataRoots();
+    config.assetRoots = {opt.assetsDir.empty() ? roots.assets : opt.assetsDir, roots.generated};
     config.dataDir = opt.dataDir;
     config.seeded = opt.seeded;
     config.seed = opt.seed;

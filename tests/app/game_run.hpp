@@ -46,12 +46,12 @@ struct GameRun {
     }
 };
 
-inline GameRun runGame(const std::string& args, const std::string& script = "") {
+inline GameRun runGame(const std::string& args, const std::string& script = "", const std::string& exe = SS_GAME_EXE) {
     static int counter = 0;
     auto dir = std::filesystem::temp_directory_path() / ("snackshack-run-" + std::to_string(::getpid()) + "-" +
                                                          std::to_string(counter++));
     std::filesystem::create_directories(dir);
-    std::string cmd = std::string(SS_GAME_EXE) + " " + args;
+    std::string cmd = exe + " " + args;
     if (!script.empty()) {
         std::ofstream(dir / "run.script") << script;
         cmd += " --script " + (dir / "run.script").string();

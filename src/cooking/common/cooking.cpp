@@ -137,6 +137,14 @@ void Grip::follow(Object& item) {
     lifted_ = Ref<Object>(&item);
 }
 
+bool Grip::up() {
+    if (taken_) physics::touchNow();
+    settle();
+    bool was = taken_;
+    taken_ = false;
+    return was;
+}
+
 void Grip::settle() {
     Object* o = lifted_.get();
     lifted_ = {};

@@ -65,12 +65,10 @@ public:
     // The item landed where it goes: drawn in its own place again (the press goes on).
     void settle();
     // In OnButtonUp: ends the press and settles; true when the press had picked the item up.
-    bool up() {
-        settle();
-        bool was = taken_;
-        taken_ = false;
-        return was;
-    }
+    // The item's contacts are brought up to where it was let go first (a frame may pass without
+    // a physics step), so a fast flick released on arrival still lands; an item that finished
+    // in those contacts ended its own press.
+    bool up();
 
 private:
     bool taken_ = false;

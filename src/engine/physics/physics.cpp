@@ -543,6 +543,18 @@ struct Internals {
         deliver();
     }
 
+    // Contacts as the colliders lie now, nothing moved: Box2D's zero step finds and updates
+    // contacts without solving. Not from inside a delivery (a callback's own release).
+    void touchNow() {
+        if (delivering) return;
+        deliver();
+        b2World& w = ensureWorld();
+        for (size_t i = 0; i < recs.size(); ++i) sync(*recs[i], 0);
+        w.Step(0, kVelocityIterations, kPositionIterations);
+        scan();
+        deliver();
+    }
+
     void reset() {
         touching.clear();
         next.clear();
@@ -571,6 +583,7 @@ void PhysicsSystem::lateUpdate() { in().deliver(); }
 
 void step(double dt) { in().step(dt); }
 void deliverPending() { in().deliver(); }
+void touchNow() { in().touchNow(); }
 void reset() { in().reset(); }
 b2World& world() { return in().ensureWorld(); }
 

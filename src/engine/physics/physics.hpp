@@ -143,6 +143,10 @@ public:
 void step(double dt);
 // Delivers the exits queued by colliders that left the world since the last step.
 void deliverPending();
+// The contacts of the colliders where their transforms are now, delivered, with nothing moved
+// and no time passing. Physics steps 50 times a second and frames come 60: an item let go in a
+// frame without a step would otherwise be judged where it was a step ago.
+void touchNow();
 
 // Tests: drops the Box2D world and every contact (no callbacks). Colliders and bodies still in
 // the scene get fresh Box2D bodies at the next step. Gravity returns to its default.

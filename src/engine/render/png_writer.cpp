@@ -34,9 +34,10 @@ bool encodeTo(std::FILE* file, const std::uint8_t* rgba, int w, int h, PngFailur
         return false;
     }
     png_init_io(png, file);
-    // Screenshots are for looking at, not for shipping: speed over size.
+    // Speed over size. Our flat cartoon frames come out smaller unfiltered than with any
+    // filter at this level, and a third faster (bench/README.md).
     png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);

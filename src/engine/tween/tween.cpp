@@ -201,8 +201,10 @@ struct Busy {
 
 void refreshFast(Rec& r) {
     constexpr uint16_t kSlow = kPaused | kRelative | kSnap | kHasUpdate | kOwned;
-    r.fast = r.kind == Kind::Float && r.state == State::Playing && (r.flags & kStarted) &&
-             !(r.flags & kSlow) && r.loops == 1 && r.duration > kEps;
+    const bool plain = r.kind == Kind::Float && r.state == State::Playing && (r.flags & kStarted) &&
+                       !(r.flags & kSlow) && r.duration > kEps;
+    // 1: one pass; 2: several or endless passes, still a few arithmetic steps a frame.
+    r.fast = !plain ? 0 : r.loops == 1 ? 1 : 2;
 }
 
 void addActive(Rec& r) {
@@ -774,6 +776,43 @@ void stepSlow(Rec& r, double pos) {
     if (r.state == State::Playing && r.pos >= spanOf(r) - kEps) completeTop(r);
 }
 
+// A later pass of a looping plain float tween: what gotoSimple would write, without its
+// general checks. False when the slow path must take it (the last pass ends, a target is gone).
+inline bool stepLoopFast(Rec& r, double pos, double local) {
+    const double len = r.duration;
+    if (r.loops > 0 && local >= len * r.loops - kEps) return false;
+    // locate()'s pass, without its floor(): a library call on the base x86-64 target, and
+    // truncation is the same for the non-negative quotient here.
+    const double q = std::min((local + kEps) / len, 9.0e15);
+    const auto pass = static_cast<int64_t>(q);
+    const double k = static_cast<double>(pass);
+    const double tau = std::clamp(local - k * len, 0.0, len);
+    const float frac = static_cast<float>(tau) * r.invDuration;
+    float p;
+    switch (r.loopType) {
+        case LoopType::Yoyo:
+            p = easeInline(r.ease, (pass & 1) ? 1.0f - frac : frac);
+            break;
+        case LoopType::Incremental:
+            p = static_cast<float>(pass) + easeInline(r.ease, frac);
+            break;
+        default:
+            p = easeInline(r.ease, frac);
+            break;
+    }
+    if (p == 1.0f) return false;  // the exact end value lives in the cold record
+    // Only a pass boundary touches the cold record.
+    if (tau < (pos - r.pos) + kEps) {
+        Cold& c = cold(r);
+        if (!targetAlive(r, c)) return false;
+        c.completed = static_cast<int32_t>(std::min<int64_t>(pass, INT32_MAX));
+        c.pPrev = p;
+    }
+    r.pos = pos;
+    *r.target = r.start0 + r.change0 * p;
+    return true;
+}
+
 void setDuration(Rec& r, float d) {
     r.duration = d;
     r.invDuration = d > 0.0f ? 1.0f / d : 0.0f;
@@ -1310,6 +1349,8 @@ void update(float dt) {
                                               r->ease, static_cast<float>(local) * r->invDuration);
                 continue;
             }
+            if (r->fast == 2 && local >= 0.0 && r->timeScale > 0.0f && detail::stepLoopFast(*r, pos, local))
+                continue;
             detail::stepSlow(*r, pos);
             continue;
         }

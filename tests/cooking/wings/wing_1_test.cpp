@@ -402,6 +402,58 @@ TEST_F(BatterScene, LeavingMidStirLeavesNothingSounding) {
     }
 }
 
+// A three-year-old's way through: a minute idle first, fast swipes, an egg pressed before its turn
+// and held, one dropped short, another idle minute with the spoon in the bowl, wild stirring.
+TEST_F(BatterScene, PlayedClumsilyTheBatterStillGetsMade) {
+    // Two frames there and lifted on arrival, in whatever frame the physics steps fall.
+    auto swipe = [&](Object& tool, Vec2 to) {
+        hand.press(screenOf(tool));
+        hand.moveTo(to, 2);
+        hand.release();
+    };
+    auto idleMinute = [&] {
+        int shown = 0;
+        bool was = finger->activeSelf();
+        for (int i = 0; i < 60 * 60; ++i) {
+            frame();
+            shown += finger->activeSelf() && !was;
+            was = finger->activeSelf();
+        }
+        return shown;
+    };
+    EXPECT_GE(idleMinute(), 5) << "the finger keeps showing the way";
+    swipe(eggs[0]->object(), screenOf(*bowl));
+    ASSERT_EQ(step->count(), 1);
+    hand.press(screenOf(eggs[1]->object()));
+    ASSERT_TRUE(until([&] { return eggs[1]->state() == Egg::shouldDo; }, 240));
+    hand.moveTo(screenOf(*bowl), 2);
+    frames(2);
+    hand.release();
+    EXPECT_EQ(step->count(), 1) << "the early press never picked it up";
+    swipe(eggs[1]->object(), screenOf(*bowl));
+    waitTurn();
+    swipe(eggs[2]->object(), screenOf(eggs[2]->object()) + Vec2{300, 250});
+    EXPECT_EQ(step->count(), 2) << "dropped short";
+    swipe(eggs[2]->object(), screenOf(*bowl));
+    waitTurn();
+    swipe(salt->object(), screenOf(*bowl));
+    waitTurn();
+    ASSERT_TRUE(until([&] { return spoon->state() == SpoonControl::shouldDo; }, 120));
+    swipe(spoon->object(), screenOf(*bowl));
+    ASSERT_EQ(spoon->state(), SpoonControl::inbowl);
+    idleMinute();
+    EXPECT_EQ(spoon->state(), SpoonControl::inbowl);
+    EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << "a resting spoon is silent";
+    ASSERT_TRUE(stir([&] { return !spoon.get(); }));
+    hand.release();
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+    EXPECT_EQ(count("loop spoon_mix"), count("stop spoon_mix"));
+    hand.tap(screenOf(*next));
+    frame();
+    EXPECT_EQ(scenes::activeName(), "Wing_2");
+    EXPECT_EQ(longClipsSounding(), std::vector<std::string>{});
+}
+
 TEST(Wing1Run, TheScriptMakesTheBatterAndLeavesForTheCoating) {
     std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/wings_1.script");
     ASSERT_TRUE(in);

@@ -180,6 +180,52 @@ TEST_F(CoatingScene, WhileDraggedTheWingDrawsAboveAllButTheFinger) {
     EXPECT_FALSE(drawnOnTop(wing, finger)) << "on the plate";
 }
 
+// A three-year-old's way through: a minute idle, fast swipes, a wild rub broken off and an idle
+// minute in the middle of it, the crumbs and the plate in one flick each, lifted on arrival (the
+// crumbs with a moment's rest: a wing flicked past them untouched by a step misses them).
+TEST_F(CoatingScene, PlayedClumsilyTheWingsStillGetCoated) {
+    auto idleMinute = [&] {
+        int shown = 0;
+        bool was = finger->activeSelf();
+        for (int i = 0; i < 60 * 60; ++i) {
+            frame();
+            shown += finger->activeSelf() && !was;
+            was = finger->activeSelf();
+        }
+        return shown;
+    };
+    EXPECT_GE(idleMinute(), 5) << "the finger keeps showing the way";
+    for (int n = 0; n < 3; ++n) {
+        WingEggBread* w = wings[n];
+        ASSERT_EQ(w->state(), WingEggBread::shouldDo) << n;
+        hand.press(screenOf(w->object()));
+        hand.moveTo(screenOf(*eggBowl), 2);
+        frames(2);
+        ASSERT_EQ(w->state(), WingEggBread::shouldCoverEgg) << n;
+        hand.rub(screenOf(*eggBowl), 150, 6);
+        hand.release();
+        if (n == 0) {
+            idleMinute();
+            EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << "a rub broken off is silent";
+        }
+        hand.press(screenOf(w->object()));
+        for (int i = 0; i < 200 && w->state() == WingEggBread::shouldCoverEgg; ++i)
+            hand.rub(screenOf(*eggBowl), 150, 2);
+        ASSERT_NE(w->state(), WingEggBread::shouldCoverEgg) << n;
+        hand.moveTo(screenOf(*crumbBowl), 2);
+        frames(2);
+        hand.moveTo(screenOf(*plate), 2);
+        hand.release();
+        ASSERT_EQ(w->state(), WingEggBread::done) << n;
+    }
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+    EXPECT_EQ(count("loop spoon_mix"), count("stop spoon_mix"));
+    hand.tap(screenOf(*next));
+    frame();
+    EXPECT_EQ(scenes::activeName(), "Wing_3");
+    EXPECT_EQ(longClipsSounding(), std::vector<std::string>{"stove"}) << "the fryer's own, nothing of the coating";
+}
+
 TEST_F(CoatingScene, TouchingTheCrumbsOrThePlateTooEarlyChangesNothing) {
     WingEggBread* w = wings[0];
     hand.press(screenOf(w->object()));

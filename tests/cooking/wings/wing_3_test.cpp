@@ -234,6 +234,57 @@ TEST_F(FryWingsScene, TongsPressedWhileFryingAndHeldStayPutOnceArmed) {
     EXPECT_EQ(tongs->count(), 1);
 }
 
+// A three-year-old's way through: a minute idle, wings flicked into the fryer (one short), the
+// tongs pressed while the wings fry and held, another idle minute, the wings flicked out.
+TEST_F(FryWingsScene, PlayedClumsilyTheWingsStillGetFried) {
+    auto idleMinute = [&] {
+        int shown = 0;
+        bool was = finger->activeSelf();
+        for (int i = 0; i < 60 * 60; ++i) {
+            frame();
+            shown += finger->activeSelf() && !was;
+            was = finger->activeSelf();
+        }
+        return shown;
+    };
+    // Two frames there and lifted on arrival, in whatever frame the physics steps fall.
+    auto flick = [&](Vec2 from, Vec2 to) {
+        hand.press(from);
+        hand.moveTo(to, 2);
+        hand.release();
+    };
+    EXPECT_GE(idleMinute(), 5) << "the finger keeps showing the way";
+    Object& w0 = wings[0]->object();
+    Vec2 away = screenOf(w0) - screenOf(*machine);
+    flick(screenOf(w0), screenOf(w0) + away * (200 / away.length()));
+    EXPECT_EQ(wings[0]->state(), WingOil::out_oil) << "dropped short";
+    for (WingOil* w : wings) {
+        flick(screenOf(w->object()), screenOf(*machine));
+        EXPECT_NE(w->state(), WingOil::out_oil) << w->object().name;
+    }
+    Object& tong = tongs->object();
+    hand.press(screenOf(tong));
+    ASSERT_TRUE(until([&] { return tongs->state() == ClampControl::shouldDo; }, 700));
+    hand.moveTo(tipsOn(w0), 2);
+    hand.release();
+    EXPECT_FALSE(tongs->isUsing()) << "the early press never picked them up";
+    EXPECT_GE(idleMinute(), 5) << "the finger shows the tongs the way";
+    for (WingOil* w : wings) {
+        hand.press(screenOf(tong));
+        hand.moveTo(tipsOn(w->object()), 2);
+        frames(2);
+        ASSERT_TRUE(tongs->isUsing()) << w->object().name;
+        hand.moveTo(tipsOn(*plate), 2);
+        hand.release();
+        EXPECT_EQ(w->state(), WingOil::done) << w->object().name;
+    }
+    ASSERT_TRUE(until([&] { return next->activeSelf(); }, 200));
+    EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << "the stove is off";
+    hand.tap(screenOf(*next));
+    frame();
+    EXPECT_EQ(scenes::activeName(), "Wing_4");
+}
+
 TEST_F(FryWingsScene, TheTongsWithoutAWingIgnoreThePlate) {
     ASSERT_NO_FATAL_FAILURE(fryAll());
     hand.press(screenOf(tongs->object()));

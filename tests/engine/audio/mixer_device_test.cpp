@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <optional>
 #include <thread>
 
 #include "audio_fixture.hpp"
+#include "engine/audio/clip_length.hpp"
 
 using namespace eng;
 using Lines = std::vector<std::string>;
@@ -81,6 +83,34 @@ TEST_F(MixerTest, PlayPauseAndStopReachTheMixer) {
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_EQ(lines, (Lines{"0.000 loop tone", "0.000 pause tone", "0.000 resume tone",
                             "0.000 stop tone"}));
+}
+
+// The installed game carries its clips as Ogg Vorbis: each one the mixer decodes plays as long
+// as the WAV it was made from, and the header reading of the silent device agrees.
+TEST_F(MixerTest, EncodedClipsDecodeToTheLengthOfTheirWavs) {
+    const std::filesystem::path oggs = std::filesystem::path(SS_BINARY_DIR) / "installed-clips/AudioClip";
+    const std::filesystem::path wavs = std::filesystem::path(SS_BINARY_DIR) / "generated/AudioClip";
+    if (!std::filesystem::is_directory(oggs)) GTEST_SKIP() << "no encoded clips in this build";
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+    const double bytesPerSecond = rate * channels * (SDL_AUDIO_BITSIZE(format) / 8.0);
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(wavs)) {
+        if (e.path().extension() != ".wav") continue;
+        SCOPED_TRACE(e.path().stem().string());
+        const auto ogg = oggs / (e.path().stem().string() + ".ogg");
+        audio::detail::ClipLength wavLength, oggLength;
+        ASSERT_EQ(audio::detail::readClipLength(e.path(), wavLength), "");
+        ASSERT_EQ(audio::detail::readClipLength(ogg, oggLength), "");
+        EXPECT_NEAR(oggLength.seconds, wavLength.seconds, 1e-3);
+        Mix_Chunk* chunk = Mix_LoadWAV(ogg.string().c_str());
+        ASSERT_NE(chunk, nullptr) << Mix_GetError();
+        EXPECT_NEAR(chunk->alen / bytesPerSecond, wavLength.seconds, 2e-3);
+        Mix_FreeChunk(chunk);
+        ++n;
+    }
+    EXPECT_GT(n, 0u);
 }
 
 TEST_F(MixerTest, OverlappingSoundsGetMoreChannels) {

@@ -167,6 +167,48 @@ TEST_F(DragTest, StillBodiesKeepReporting) {
     }
 }
 
+// A drop judged between steps: the contact pass with no time passing reports where the item
+// lies now, moves nothing, and the next step does not report the same contact as new.
+TEST_F(DragTest, TouchingNowReportsWhereTheItemLiesBetweenSteps) {
+    const struct {
+        const char* name;
+        Body item;
+    } cases[] = {{"plain item", Body::None}, {"floating body", Body::Floating}, {"falling body", Body::Falling}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Object* plate = make("plate", {0, 0});
+        polygon(plate, plateOutline(1), true);
+        giveBody(plate, Body::Static);
+        Object* item = make("potato", {-40, 0});
+        box(item, {6, 4}, true);
+        giveBody(item, c.item);
+        auto onThePlate = [item] {  // as the game's drag puts it there
+            if (auto* rb = item->getComponent<Rigidbody2D>()) {
+                rb->setPosition({0, 1});
+                rb->setVelocity({0, 0});
+            } else {
+                item->transform().setPosition({0, 1, 0});
+            }
+        };
+        nextStep();
+        onThePlate();
+        int steps = counter.steps;
+        physics::touchNow();
+        EXPECT_EQ(counter.steps, steps) << "no step taken";
+        EXPECT_EQ(countOf("potato", "enter", "plate"), 1);
+        EXPECT_EQ(countOf("plate", "enter", "potato"), 1);
+        EXPECT_NEAR(item->transform().position().x, 0, 1e-4);
+        EXPECT_NEAR(item->transform().position().y, 1, 1e-4) << "nothing fell meanwhile";
+        physics::touchNow();
+        onThePlate();
+        nextStep();
+        EXPECT_EQ(countOf("potato", "enter", "plate"), 1) << "one enter, then stays";
+        EXPECT_GE(countOf("potato", "stay", "plate"), 2);
+    }
+}
+
 // ------------------------------------------------------------------------ run-time changes
 
 class ChangeTest : public PhysicsTest {

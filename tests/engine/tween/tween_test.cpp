@@ -137,6 +137,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{LoopType::Incremental, {5, 10, 10 + 10.0f / 60, 15, 20, 25, 30}}),
     [](const auto& tc) { return std::string(tw::name(tc.param.type)); });
 
+// A looping plain float tween takes a short path through update; a twin with an update callback
+// takes the general one. They must never differ, at any step size, pass boundary or end.
+TEST_F(TweenTest, LoopingTweensMatchTheGeneralPathExactly) {
+    const float steps[] = {1.0f / 60, 0.07f, 0.25f, 1.0f / 60, 0.5f, 0.013f, 1.3f, 0.4f};
+    for (LoopType type : {LoopType::Restart, LoopType::Yoyo, LoopType::Incremental})
+        for (int loops : {-1, 5})
+            for (Ease ease : {Ease::Linear, Ease::OutQuad, Ease::InOutBounce}) {
+                SCOPED_TRACE(testing::Message() << tw::name(type) << " loops " << loops << " ease "
+                                                << static_cast<int>(ease));
+                tw::reset();
+                float fast = 2, general = 2;
+                tw::Tween a = tw::to(&fast, 7, 0.3f).setEase(ease).setDelay(0.05f).setLoops(loops, type);
+                tw::Tween b = tw::to(&general, 7, 0.3f).setEase(ease).setDelay(0.05f).setLoops(loops, type)
+                                  .onUpdate([] {});
+                creationFrame();
+                for (int i = 0; i < 40; ++i) {
+                    tw::update(steps[i % 8]);
+                    ASSERT_EQ(fast, general) << "update " << i;
+                    ASSERT_EQ(a.completedLoops(), b.completedLoops()) << "update " << i;
+                    ASSERT_EQ(a.isActive(), b.isActive()) << "update " << i;
+                }
+            }
+}
+
 TEST_F(TweenTest, EndlessLoopsKeepGoingAndKillCompleteStopsAtTheEndOfThePass) {
     float x = 0;
     tw::Tween t = tw::to(&x, 10, 1).setEase(Ease::Linear).setLoops(-1, LoopType::Incremental);
