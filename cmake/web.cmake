@@ -1,7 +1,7 @@
 # The browser build (the `web` preset, run through emcmake by scripts/web): the libraries come
 # from the prefix scripts/web-deps built, the sounds from a desktop build's sfxgen.
 set(SS_WEB_PREFIX "" CACHE PATH "Prefix with the web builds of SDL2, its libraries and Box2D")
-set(SS_WEB_CLIPS "" CACHE PATH "Folder of the synthesised clips (a desktop build's generated/)")
+set(SS_WEB_CLIPS "" CACHE PATH "Folder with AudioClip/ of the synthesised clips (a desktop build's installed-clips/)")
 set(SS_WEB_FONTS "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder with DejaVuSans.ttf and DejaVuSans-Bold.ttf")
 set(SS_WEB_JSON_HEADERS "/usr/include/nlohmann" CACHE PATH "The system's nlohmann-json headers")
 if(NOT SS_WEB_PREFIX OR NOT EXISTS ${SS_WEB_PREFIX}/lib)
@@ -54,7 +54,7 @@ function(ss_web_page target)
   file(MAKE_DIRECTORY ${fonts})
   file(COPY ${SS_WEB_FONTS}/DejaVuSans.ttf ${SS_WEB_FONTS}/DejaVuSans-Bold.ttf DESTINATION ${fonts})
   if(NOT SS_WEB_CLIPS OR NOT EXISTS ${SS_WEB_CLIPS}/AudioClip)
-    message(FATAL_ERROR "SS_WEB_CLIPS must name a folder with AudioClip/ (a desktop build's generated/)")
+    message(FATAL_ERROR "SS_WEB_CLIPS must name a folder with AudioClip/ (a desktop build's installed-clips/)")
   endif()
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0
