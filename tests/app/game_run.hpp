@@ -75,4 +75,25 @@ inline GameRun runGame(const std::string& args, const std::string& script = "", 
     return r;
 }
 
+// A script of tests/scripts by file name; empty when it cannot be read.
+inline std::string readScript(const std::string& name) {
+    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Plays `scene` headless for `seconds` of game time with a script, in a data folder of its own.
+inline GameRun runScene(const std::string& scene, double seconds, const std::string& script) {
+    static int counter = 0;
+    auto data = std::filesystem::temp_directory_path() /
+                ("snackshack-scene-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(data);
+    GameRun r = runGame("--headless --trace --scene " + scene + " --seconds " + std::to_string(seconds) +
+                            " --data-dir " + data.string(),
+                        script);
+    std::filesystem::remove_all(data);
+    return r;
+}
+
 }  // namespace testing_support

@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readScript(const std::string& name) {
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/" + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(DiffScripts, AWonAndALostAndRevivedLevelPlayThroughTheExecutable) {
     struct Case {
         const char* script;
@@ -52,7 +45,7 @@ TEST(DiffScripts, AWonAndALostAndRevivedLevelPlayThroughTheExecutable) {
     }
     for (auto& c : cases) {
         SCOPED_TRACE(c.script);
-        std::string script = readScript(c.script);
+        std::string script = testing_support::readScript(c.script);
         ASSERT_FALSE(script.empty());
         auto data = testing_support::makeTempDir("diff-run");
         auto r = testing_support::runGame(

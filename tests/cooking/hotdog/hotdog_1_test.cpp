@@ -305,14 +305,9 @@ TEST_F(SliceScene, TheFoodChoosersHotDogLeadsHereWhileItsLittleShackBounces) {
 
 // The executable plays the scene's script: the same road through the real game loop.
 TEST(SliceRun, TheScriptSlicesThreeBunsAndLeavesForTheFryingScene) {
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/hotdog_1.script");
-    ASSERT_TRUE(in);
-    std::stringstream script;
-    script << in.rdbuf();
-    auto data = testing_support::makeTempDir("slice-run");
-    auto r = testing_support::runGame(
-        "--headless --trace --scene Hotdog_1 --seconds 40 --data-dir " + data.string(), script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript("hotdog_1.script");
+    ASSERT_FALSE(script.empty());
+    auto r = testing_support::runScene("Hotdog_1", 40, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.count("sound bun_place"), 3u + 2u) << r.all();  // each onto the cloth, two back
     EXPECT_EQ(r.count("sound success"), 1u) << r.all();

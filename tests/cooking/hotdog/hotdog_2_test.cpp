@@ -329,14 +329,9 @@ TEST_F(PanScene, TheVentOnTheWallTurnsAndLightsUpWhilePressedWithoutTouchingTheC
 
 // The executable plays the scene's script: the same road through the real game loop.
 TEST(PanRun, TheScriptFriesThreeSausagesAndLeavesWithAnAdBreak) {
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/hotdog_2.script");
-    ASSERT_TRUE(in);
-    std::stringstream script;
-    script << in.rdbuf();
-    auto data = testing_support::makeTempDir("pan-run");
-    auto r = testing_support::runGame(
-        "--headless --trace --scene Hotdog_2 --seconds 30 --data-dir " + data.string(), script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript("hotdog_2.script");
+    ASSERT_FALSE(script.empty());
+    auto r = testing_support::runScene("Hotdog_2", 30, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.count("sound sausage"), 3u) << r.all();
     EXPECT_EQ(r.count("sound success"), 1u) << r.all();

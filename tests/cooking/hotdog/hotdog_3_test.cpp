@@ -310,14 +310,9 @@ TEST_F(FillScene, LeavingHalfWayByTheBackButtonOrKeyLeavesNothingSounding) {
 }
 
 TEST(FillScript, ThePlaythroughScriptFillsThreeBunsAndLeavesForTheToppings) {
-    auto data = testing_support::makeTempDir("fill-run");
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/hotdog_3.script");
-    std::stringstream script;
-    script << in.rdbuf();
-    ASSERT_FALSE(script.str().empty());
-    auto r = testing_support::runGame(
-        "--headless --trace --scene Hotdog_3 --seconds 30 --data-dir " + data.string(), script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript("hotdog_3.script");
+    ASSERT_FALSE(script.empty());
+    auto r = testing_support::runScene("Hotdog_3", 30, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.count("sound bun_place_2"), 3u) << r.all();
     EXPECT_EQ(r.count("sound success"), 1u);

@@ -272,15 +272,9 @@ TEST_F(ToppingsScene, LeavingByTheBackButtonOrKeyKeepsNothingAndTheFinaleShowsTh
 
 void runScript(const std::string& file, const std::string& scene, double seconds,
                testing_support::GameRun& r) {
-    auto data = testing_support::makeTempDir("hotdog-run");
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/" + file);
-    std::stringstream script;
-    script << in.rdbuf();
-    ASSERT_FALSE(script.str().empty()) << file;
-    r = testing_support::runGame("--headless --trace --scene " + scene + " --seconds " +
-                                     std::to_string(seconds) + " --data-dir " + data.string(),
-                                 script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript(file);
+    ASSERT_FALSE(script.empty()) << file;
+    r = testing_support::runScene(scene, seconds, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.err.find("missing reference"), std::string::npos) << r.err;
 }

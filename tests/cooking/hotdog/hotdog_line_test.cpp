@@ -14,15 +14,9 @@
 namespace {
 
 TEST(HotdogLineScript, FromTheChooserThroughFiveScenesToTheFinaleAndBack) {
-    auto data = testing_support::makeTempDir("hotdog-line-run");
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/hotdog_line.script");
-    std::stringstream script;
-    script << in.rdbuf();
-    ASSERT_FALSE(script.str().empty());
-    auto r = testing_support::runGame(
-        "--headless --trace --scene ChooseFoodType --seconds 75 --data-dir " + data.string(),
-        script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript("hotdog_line.script");
+    ASSERT_FALSE(script.empty());
+    auto r = testing_support::runScene("ChooseFoodType", 75, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
 
     std::vector<std::string> scenes;

@@ -455,14 +455,9 @@ TEST_F(BatterScene, PlayedClumsilyTheBatterStillGetsMade) {
 }
 
 TEST(Wing1Run, TheScriptMakesTheBatterAndLeavesForTheCoating) {
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/wings_1.script");
-    ASSERT_TRUE(in);
-    std::stringstream script;
-    script << in.rdbuf();
-    auto data = testing_support::makeTempDir("batter-run");
-    auto r = testing_support::runGame(
-        "--headless --trace --scene Wing_1 --seconds 30 --data-dir " + data.string(), script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript("wings_1.script");
+    ASSERT_FALSE(script.empty());
+    auto r = testing_support::runScene("Wing_1", 30, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.first("scene"), "0.000 scene Wing_1");
     EXPECT_EQ(r.count("sound eggbeater"), 3u) << r.all();

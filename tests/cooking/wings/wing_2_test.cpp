@@ -268,14 +268,9 @@ TEST_F(CoatingScene, LeavingMidRubLeavesNothingSounding) {
 }
 
 TEST(Wing2Run, TheScriptCoatsTheWingsAndLeavesForTheFryer) {
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/wings_2.script");
-    ASSERT_TRUE(in);
-    std::stringstream script;
-    script << in.rdbuf();
-    auto data = testing_support::makeTempDir("coat-run");
-    auto r = testing_support::runGame(
-        "--headless --trace --scene Wing_2 --seconds 22 --data-dir " + data.string(), script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript("wings_2.script");
+    ASSERT_FALSE(script.empty());
+    auto r = testing_support::runScene("Wing_2", 22, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.first("scene"), "0.000 scene Wing_2");
     EXPECT_EQ(r.count("sound crumbs"), 3u) << r.all();

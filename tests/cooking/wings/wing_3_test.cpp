@@ -341,14 +341,9 @@ TEST_F(FryWingsScene, ABubbleInTheOilStaysInsideTheOil) {
 }
 
 TEST(Wing3Run, TheScriptFriesTheWingsAndLaysThemOnThePlate) {
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/wings_3.script");
-    ASSERT_TRUE(in);
-    std::stringstream script;
-    script << in.rdbuf();
-    auto data = testing_support::makeTempDir("fry-wings-run");
-    auto r = testing_support::runGame(
-        "--headless --trace --scene Wing_3 --seconds 24 --data-dir " + data.string(), script.str());
-    std::filesystem::remove_all(data);
+    std::string script = testing_support::readScript("wings_3.script");
+    ASSERT_FALSE(script.empty());
+    auto r = testing_support::runScene("Wing_3", 24, script);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.first("scene"), "0.000 scene Wing_3");
     EXPECT_EQ(r.count("sound sausage"), 3u) << r.all();

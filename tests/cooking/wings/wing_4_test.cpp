@@ -310,7 +310,7 @@ TEST_F(ChooserScene, HalfWayTheBackButtonLeadsToTheFoodChooserAndTheBackKeyToThe
 }
 
 TEST(ChooserRun, TheScriptChoosesAndLeavesForTheFinale) {
-    std::string script = wings_support::readScript("wings_4.script");
+    std::string script = testing_support::readScript("wings_4.script");
     ASSERT_FALSE(script.empty());
     auto data = testing_support::makeTempDir("wing4-run");
     auto r = testing_support::runGame("--headless --trace --scene Wing_4 --seconds 8 --data-dir " + data.string(),

@@ -220,7 +220,7 @@ TEST(FinaleRun, TheScriptShowsTheStoredMealAndReturnsToTheFoodChooser) {
         ASSERT_TRUE(ks.save());
     }
     auto r = testing_support::runGame("--headless --trace --scene Wing_5 --seconds 4 --data-dir " + data.string(),
-                                      wings_support::readScript("wings_5.script"));
+                                      testing_support::readScript("wings_5.script"));
     std::filesystem::remove_all(data);
     ASSERT_EQ(r.exitCode, 0) << r.all();
     EXPECT_EQ(r.first("scene"), "0.000 scene Wing_5");
@@ -237,7 +237,7 @@ namespace {
 // The whole line through the executable: from the food chooser's wings button through the five
 // scenes and back, the choices made on the way served at the end.
 TEST(WingsLineRun, TheLineScriptPlaysFromTheFoodChooserToTheFinaleAndBack) {
-    std::string script = wings_support::readScript("wings_line.script");
+    std::string script = testing_support::readScript("wings_line.script");
     ASSERT_FALSE(script.empty());
     auto data = testing_support::makeTempDir("wings-line");
     auto r = testing_support::runGame("--headless --trace --scene ChooseFoodType --seconds 76 --data-dir " +

@@ -96,11 +96,4 @@ class WingsSceneTest : public testing_support::CookingSceneTest {
     }
 };
 
-inline std::string readScript(const std::string& name) {
-    std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/" + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace wings_support
