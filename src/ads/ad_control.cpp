@@ -117,14 +117,14 @@ AdControl::AdControl() : default_url(std::string("https://") + SS_REMOTE_CONFIG_
 void AdControl::Awake() {
     if (instance) return;
     instance = this;
-    init();
-    // Only a launch that asks for it talks to the configuration server.
+    // Only a launch that asks for it talks to the configuration server; it sees every line.
     const std::string& remote = eng::engine::setting("remote-config");
     if (!remote.empty()) {
         DEBUG = true;
         if (remote != "default") default_url = remote;
-        startRoutine("RequestServer", RequestServer());
     }
+    init();
+    if (!remote.empty()) startRoutine("RequestServer", RequestServer());
 }
 
 void AdControl::OnDestroy() {
@@ -133,7 +133,8 @@ void AdControl::OnDestroy() {
 
 void AdControl::init() {
     instance = this;
-    LOG(PackageName + ":version:" + SS_APP_VERSION + ":current language:" + languageName());
+    // The locale is asked for only when the line is written.
+    if (DEBUG) LOG(PackageName + ":version:" + SS_APP_VERSION + ":current language:" + languageName());
 }
 
 void AdControl::LOG(const std::string& msg) {
