@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -185,11 +188,35 @@ int main(int argc, char** argv) {
     const bool exactSteps = opt.headless;
 #endif
     double busy = 0;  // seconds of frame work, for --frame-times
+    // Frames over the 60 fps budget, for --frame-times: the first few, with their game times.
+    constexpr double kBudget = 1.0 / 60.0;
+    constexpr size_t kListedLong = 24;
+    double longest = 0;
+    long long overBudget = 0;
+    std::vector<std::pair<double, double>> longFrames;
+    longFrames.reserve(kListedLong);
+    auto timeFrame = [&](double seconds) {
+        busy += seconds;
+        longest = std::max(longest, seconds);
+        if (seconds <= kBudget) return;
+        ++overBudget;
+        if (longFrames.size() < kListedLong) longFrames.emplace_back(eng::Time::time(), seconds);
+    };
     auto report = [&] {
-        if (opt.frameTimes && eng::Time::frameCount() > 0)
-            std::fprintf(stderr, "snackshack: %llu frames, %.3f ms a frame\n",
-                         static_cast<unsigned long long>(eng::Time::frameCount()),
-                         busy * 1000 / static_cast<double>(eng::Time::frameCount()));
+        if (!opt.frameTimes || eng::Time::frameCount() == 0) return;
+        std::fprintf(stderr, "snackshack: %llu frames, %.3f ms a frame, longest %.1f ms, %lld over 16.7 ms\n",
+                     static_cast<unsigned long long>(eng::Time::frameCount()),
+                     busy * 1000 / static_cast<double>(eng::Time::frameCount()), longest * 1000,
+                     overBudget);
+        if (longFrames.empty()) return;
+        std::string list;
+        for (auto& [t, s] : longFrames) {
+            char item[48];
+            std::snprintf(item, sizeof item, "%s%.3f s %.1f ms", list.empty() ? "" : ", ", t, s * 1000);
+            list += item;
+        }
+        std::fprintf(stderr, "snackshack: over 16.7 ms at %s%s\n", list.c_str(),
+                     overBudget > static_cast<long long>(longFrames.size()) ? ", ..." : "");
     };
     // One frame; false once the run is over.
     auto frame = [&]() -> bool {
@@ -233,7 +260,7 @@ int main(int argc, char** argv) {
         // A tab is closed without an orderly exit: switches and progress are kept as they change.
         static bool saving = true;
         if (saving && eng::keyStore().dirty() && !eng::keyStore().save()) saving = false;
-        busy += (SDL_GetPerformanceCounter() - start) / freq;
+        timeFrame((SDL_GetPerformanceCounter() - start) / freq);
         if (more) return;
         emscripten_cancel_main_loop();
         report();
@@ -248,7 +275,7 @@ int main(int argc, char** argv) {
     for (;;) {
         const Uint64 start = SDL_GetPerformanceCounter();
         const bool more = frame();
-        busy += (SDL_GetPerformanceCounter() - start) / freq;
+        timeFrame((SDL_GetPerformanceCounter() - start) / freq);
         if (!more) break;
         if (!opt.headless) {
             // Without vsync, keep to the target frame rate.
