@@ -209,13 +209,13 @@ int main(int argc, char** argv) {
                      busy * 1000 / static_cast<double>(eng::Time::frameCount()), longest * 1000,
                      overBudget);
         if (longFrames.empty()) return;
-        std::string list;
+        std::string when;
         for (auto& [t, s] : longFrames) {
             char item[48];
-            std::snprintf(item, sizeof item, "%s%.3f s %.1f ms", list.empty() ? "" : ", ", t, s * 1000);
-            list += item;
+            std::snprintf(item, sizeof item, "%s%.3f s %.1f ms", when.empty() ? "" : ", ", t, s * 1000);
+            when += item;
         }
-        std::fprintf(stderr, "snackshack: over 16.7 ms at %s%s\n", list.c_str(),
+        std::fprintf(stderr, "snackshack: over 16.7 ms at %s%s\n", when.c_str(),
                      overBudget > static_cast<long long>(longFrames.size()) ? ", ..." : "");
     };
     // One frame; false once the run is over.
