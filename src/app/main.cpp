@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -188,35 +187,29 @@ int main(int argc, char** argv) {
     const bool exactSteps = opt.headless;
 #endif
     double busy = 0;  // seconds of frame work, for --frame-times
-    // Frames over the 60 fps budget, for --frame-times: the first few, with their game times.
+    // Frames over the 60 fps budget, for --frame-times; every frame, for --frame-log.
     constexpr double kBudget = 1.0 / 60.0;
-    constexpr size_t kListedLong = 24;
     double longest = 0;
     long long overBudget = 0;
-    std::vector<std::pair<double, double>> longFrames;
-    longFrames.reserve(kListedLong);
+    std::FILE* frameLog = nullptr;
+    if (!opt.frameLog.empty() && !(frameLog = std::fopen(opt.frameLog.c_str(), "w"))) {
+        std::fprintf(stderr, "snackshack: cannot write the frame log %s\n", opt.frameLog.c_str());
+        return 2;
+    }
     auto timeFrame = [&](double seconds) {
         busy += seconds;
         longest = std::max(longest, seconds);
-        if (seconds <= kBudget) return;
-        ++overBudget;
-        if (longFrames.size() < kListedLong) longFrames.emplace_back(eng::Time::time(), seconds);
+        if (seconds > kBudget) ++overBudget;
+        if (frameLog) std::fprintf(frameLog, "%.4f %.3f\n", eng::Time::time(), seconds * 1000);
     };
     auto report = [&] {
+        if (frameLog) std::fclose(frameLog);
+        frameLog = nullptr;
         if (!opt.frameTimes || eng::Time::frameCount() == 0) return;
         std::fprintf(stderr, "snackshack: %llu frames, %.3f ms a frame, longest %.1f ms, %lld over 16.7 ms\n",
                      static_cast<unsigned long long>(eng::Time::frameCount()),
                      busy * 1000 / static_cast<double>(eng::Time::frameCount()), longest * 1000,
                      overBudget);
-        if (longFrames.empty()) return;
-        std::string when;
-        for (auto& [t, s] : longFrames) {
-            char item[48];
-            std::snprintf(item, sizeof item, "%s%.3f s %.1f ms", when.empty() ? "" : ", ", t, s * 1000);
-            when += item;
-        }
-        std::fprintf(stderr, "snackshack: over 16.7 ms at %s%s\n", when.c_str(),
-                     overBudget > static_cast<long long>(longFrames.size()) ? ", ..." : "");
     };
     // One frame; false once the run is over.
     auto frame = [&]() -> bool {

@@ -35,7 +35,8 @@ std::string usage() {
            "  --trace                  print one line per engine event on stdout\n"
            "  --ads off|simulated      the desktop host's ads (default simulated)\n"
            "  --debug                  the host reports a debug build\n"
-           "  --frame-times            print the mean time a frame took (its work, not the wait) at the end\n"
+           "  --frame-times            print the mean and longest time a frame took (its work, not the wait) at the end\n"
+           "  --frame-log FILE         write each frame's game time and work time (ms) to FILE\n"
            "  --assets DIR             use another assets folder\n"
            "  --remote-config URL      fetch the ad configuration from URL (http or https; \"default\": the build's)\n"
            "  --help                   this text\n";
@@ -62,6 +63,9 @@ ParseResult parse(int argc, char** argv, Options& o, std::string& error) {
             o.debug = true;
         } else if (a == "--frame-times") {
             o.frameTimes = true;
+        } else if (a == "--frame-log") {
+            if (!need(i, 1)) return ParseResult::Error;
+            o.frameLog = argv[++i];
         } else if (a == "--seconds") {
             if (!need(i, 1)) return ParseResult::Error;
             if (!toDouble(argv[++i], o.seconds)) {

@@ -23,6 +23,7 @@ struct Options {
     std::string ads = "simulated";
     bool debug = false;
     bool frameTimes = false;  // the mean time a frame took, on stderr at the end
+    std::string frameLog;     // one line a frame: its game time and how long its work took
     std::string assetsDir;  // empty: the build's assets folder
     std::string remoteConfig;  // empty: the ad configuration is never fetched
 };

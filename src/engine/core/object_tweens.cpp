@@ -1,5 +1,9 @@
 #include "engine/core/object_tweens.hpp"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "engine/core/object.hpp"
 
 namespace eng::tweens {
@@ -42,7 +46,84 @@ tw::Tween relative(Object& o, void (*get)(void*, float*), void (*set)(void*, con
     return tw::by(transformAccessor(o, get, set), by, duration);
 }
 
+// Scale tweens by object, for scaleReach: a handful at a time, so a flat list.
+struct ScaleTween {
+    const Object* object;
+    std::uint64_t token;
+    tw::Tween tween;
+    Vec3 value;  // the end (absolute) or the change (relative)
+    bool relative;
+};
+std::vector<ScaleTween>& scaleTweens() {
+    static std::vector<ScaleTween> all = [] {
+        std::vector<ScaleTween> v;
+        v.reserve(64);
+        return v;
+    }();
+    return all;
+}
+
+tw::Tween remember(Object& o, tw::Tween t, Vec3 value, bool relative) {
+    auto& all = scaleTweens();
+    if (all.size() == all.capacity()) anyScaleReach();  // make room from the ended ones first
+    all.push_back({&o, o.handleToken(), t, value, relative});
+    return t;
+}
+
+// The lowest and highest an ease goes over its course (overshooting ones leave 0..1).
+std::pair<float, float> easeRange(tw::Ease e) {
+    static std::array<std::pair<float, float>, tw::kEaseCount> table = [] {
+        std::array<std::pair<float, float>, tw::kEaseCount> r{};
+        for (int i = 0; i < tw::kEaseCount; ++i) {
+            float lo = 0, hi = 1;
+            for (int k = 0; k <= 256; ++k) {
+                float v = tw::evaluate(static_cast<tw::Ease>(i), static_cast<float>(k) / 256);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            // A hair beyond the sampled extremes: the true peak lies between samples.
+            r[static_cast<size_t>(i)] = {lo - 0.01f * (lo < 0), hi + 0.01f * (hi > 1)};
+        }
+        return r;
+    }();
+    int i = static_cast<int>(e);
+    return i >= 0 && i < tw::kEaseCount ? table[static_cast<size_t>(i)] : std::pair<float, float>{0, 1};
+}
+
 }  // namespace
+
+bool anyScaleReach() {
+    auto& all = scaleTweens();
+    if (all.empty()) return false;
+    std::erase_if(all, [](const ScaleTween& s) {
+        return !s.tween.isActive() || Handled::resolveToken(s.token) != s.object;
+    });
+    return !all.empty();
+}
+
+bool scaleReach(const Object& o, Vec3& lo, Vec3& hi) {
+    bool any = false;
+    const Vec3 now = o.transform().localScale();
+    lo = hi = now;
+    for (const ScaleTween& s : scaleTweens()) {
+        if (s.object != &o || !s.tween.isActive()) continue;
+        any = true;
+        auto [e0, e1] = easeRange(s.tween.ease());
+        const float cur[3] = {now.x, now.y, now.z};
+        const float val[3] = {s.value.x, s.value.y, s.value.z};
+        float* l[3] = {&lo.x, &lo.y, &lo.z};
+        float* h[3] = {&hi.x, &hi.y, &hi.z};
+        for (int k = 0; k < 3; ++k) {
+            const float change = s.relative ? val[k] : val[k] - cur[k];
+            for (float e : {0.0f, 1.0f, e0, e1}) {
+                const float v = cur[k] + change * e;
+                *l[k] = std::min(*l[k], v);
+                *h[k] = std::max(*h[k], v);
+            }
+        }
+    }
+    return any;
+}
 
 tw::Accessor accessorFor(Handled& owner, void* ctx, void (*get)(void*, float*),
                          void (*set)(void*, const float*), int components) {
@@ -67,7 +148,11 @@ tw::Tween rotateLocal(Object& o, Vec3 t, float d) {
     return absolute(o, getLocalRot, setLocalRot, t, d).setShortestAngle(true);
 }
 tw::Tween rotateBy(Object& o, Vec3 c, float d) { return relative(o, getLocalRot, setLocalRot, c, d); }
-tw::Tween scale(Object& o, Vec3 t, float d) { return absolute(o, getScale, setScale, t, d); }
-tw::Tween scaleBy(Object& o, Vec3 c, float d) { return relative(o, getScale, setScale, c, d); }
+tw::Tween scale(Object& o, Vec3 t, float d) {
+    return remember(o, absolute(o, getScale, setScale, t, d), t, false);
+}
+tw::Tween scaleBy(Object& o, Vec3 c, float d) {
+    return remember(o, relative(o, getScale, setScale, c, d), c, true);
+}
 
 }  // namespace eng::tweens

@@ -21,6 +21,13 @@ tw::Tween rotateBy(Object& o, Vec3 change, float duration);
 tw::Tween scale(Object& o, Vec3 localScale, float duration);
 tw::Tween scaleBy(Object& o, Vec3 change, float duration);
 
+// How far the scale tweens on an object (running, or waiting in a sequence) may take its local
+// scale from where it is now, per axis, ease overshoot included; false when there are none. The
+// renderer uses it to make the sizes a growing picture will pass through before it gets there.
+bool scaleReach(const Object& o, Vec3& lo, Vec3& hi);
+// Whether any object has scale tweens; forgets the ended ones. Cheap when there are none.
+bool anyScaleReach();
+
 // Building blocks for tweens of other objects' properties (images, sliders...): an accessor
 // whose liveness follows `owner` (a component or object).
 tw::Accessor accessorFor(Handled& owner, void* ctx, void (*get)(void*, float*),

@@ -104,6 +104,11 @@ std::shared_ptr<AsyncLoad> loadAsync(const std::string& name) {
     return op;
 }
 
+const std::string& backgroundLoad() {
+    static const std::string none;
+    return st().async ? st().async->name() : none;
+}
+
 void activatePending() {
     auto& s = st();
     if (!s.pending.empty()) {

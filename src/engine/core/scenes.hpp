@@ -44,6 +44,10 @@ private:
 // Reads the scene on a worker thread; null (one log line) for an unknown name.
 std::shared_ptr<AsyncLoad> loadAsync(const std::string& name);
 
+// The scene a background load is reading or holding back; empty when there is none. The
+// renderer prepares its pictures meanwhile.
+const std::string& backgroundLoad();
+
 // Frame loop: a pending load becomes active.
 void activatePending();
 // Makes `name` active now (tests and start-up; the frame loop uses load()).

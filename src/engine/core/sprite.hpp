@@ -20,6 +20,7 @@ public:
     explicit operator bool() const { return info_ != nullptr; }
     bool operator==(const Sprite& o) const { return info_ == o.info_; }
     const res::SpriteInfo* info() const { return info_.get(); }
+    const std::shared_ptr<const res::SpriteInfo>& shared() const { return info_; }
     const std::string& name() const;
     float width() const;   // native size in canvas units
     float height() const;

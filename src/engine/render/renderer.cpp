@@ -11,9 +11,13 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/object_tweens.hpp"
+#include "engine/core/scenes.hpp"
 #include "engine/render/geometry.hpp"
+#include "engine/render/picture_worker.hpp"
 #include "engine/render/platform.hpp"
 #include "engine/render/png_writer.hpp"
+#include "engine/render/scene_pictures.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/resources/resources.hpp"
@@ -32,6 +36,13 @@ constexpr size_t kLevelsPerSprite = 3;
 constexpr std::uint64_t kSweepEvery = 256;
 constexpr std::uint64_t kMaxAge = 600;  // passes a texture may go unused before it is freed
 const SDL_Color kPlaceholder{255, 115, 215, 255};
+// Pictures made ahead: textures made from them per frame, and all of them not yet drawn.
+constexpr std::int64_t kUploadPixelsPerFrame = 1 << 20;
+constexpr std::int64_t kMaxAheadPixels = 48 << 20;
+// Sizes made ahead for one growing picture, from the largest down.
+constexpr int kMaxReachBuckets = 24;
+// Passes a picture made ahead is kept after its scene stopped wanting it.
+constexpr std::uint64_t kAheadGrace = 120;
 
 // Local units → target pixels, y down.
 struct Map {
@@ -94,6 +105,19 @@ ImageType imageType(const Image& img) {
     return ImageType::Simple;
 }
 
+bool isScalable(const res::SpriteInfo& info) {
+    return info.file.extension() == ".svg" || info.file.extension() == ".SVG" || info.composed != nullptr;
+}
+
+// The share of the texture the picture fills: the rasteriser keeps the aspect and rounds up.
+void pictureShare(const res::SpriteInfo& info, bool svg, int w, int h, float& u, float& v) {
+    u = v = 1;
+    if (!svg || w <= 0 || h <= 0) return;
+    float k = std::min(static_cast<float>(w) / info.width, static_cast<float>(h) / info.height);
+    u = std::min(1.0f, info.width * k / static_cast<float>(w));
+    v = std::min(1.0f, info.height * k / static_cast<float>(h));
+}
+
 bool fillVertical(const Image& img) {
     if (img.fillMethod == "vertical") return true;
     if (img.fillMethod != "horizontal")
@@ -125,6 +149,19 @@ struct Renderer::Impl {
         Level* chosen = nullptr;
         std::uint64_t chosenPass = 0;
     };
+    // A picture rasterised before its first draw (a scene's, ahead of it; the sizes a growing
+    // sprite will pass). Only a draw that needs exactly its size takes it, so what is shown is
+    // what the draw would have rasterised itself.
+    struct Ahead {
+        std::shared_ptr<const res::SpriteInfo> info;
+        int bucket = 0;
+        std::shared_ptr<detail::PictureJob> job;  // null once the texture is made
+        SDL_Texture* tex = nullptr;
+        float uMax = 1, vMax = 1;
+        std::int64_t pixels = 0;
+        std::uint64_t epoch = 0;       // the last scene change after which it was wanted
+        std::uint64_t wantedPass = 0;  // the last pass that wanted it
+    };
     struct Run {
         SpriteTex* sprite;  // null: texture below (text) or none (solid)
         SDL_Texture* texture;
@@ -148,6 +185,18 @@ struct Renderer::Impl {
     PngWriter shots;
     static constexpr float kSoftwareTile = 256;
 
+    std::unordered_map<const res::SpriteInfo*, std::vector<Ahead>> ahead;
+    std::int64_t aheadPixels = 0;
+    int aheadInFlight = 0;  // entries whose texture is not made yet
+    detail::PictureWorker worker;
+    std::string trackedScene, trackedBackground;
+    std::vector<std::string> walks;  // scenes whose files are still to be read, one a frame
+    std::vector<std::string> walked;
+    std::uint64_t epoch = 1;
+    bool sweepAfterWalks = false;
+    bool switchedThisPass = false;
+    bool reaching = false;  // some scale tween is running this pass
+
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
         verts.reserve(4096);
         indices.reserve(6144);
@@ -160,11 +209,13 @@ struct Renderer::Impl {
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
         sprites.clear();
         texts.clear();
+        dropAhead(true);
     }
 
     // The platform was reopened: its old renderer took every texture with it.
     void adopt(SDL_Renderer* r) {
         sprites.clear();
+        dropAhead(false);
         texts.reset(r);
         sdl = r;
         std::set<RenderTexture*> gone;
@@ -277,6 +328,215 @@ struct Renderer::Impl {
         return &s;
     }
 
+    // ------------------------------------------------------------------ pictures made ahead
+
+    // Stops the worker first, so nothing it holds outlives what it was given.
+    void dropAhead(bool destroyTextures) {
+        worker.stop();
+        for (auto& [info, list] : ahead)
+            for (Ahead& a : list)
+                if (a.tex && destroyTextures) SDL_DestroyTexture(a.tex);
+        ahead.clear();
+        aheadPixels = 0;
+        aheadInFlight = 0;
+        walks.clear();
+        walked.clear();
+        trackedScene.clear();
+        trackedBackground.clear();
+    }
+
+    void forget(std::vector<Ahead>& list, size_t i, bool destroyTexture) {
+        Ahead& a = list[i];
+        if (a.job) {
+            detail::PictureWorker::drop(*a.job);
+            --aheadInFlight;
+        }
+        if (a.tex && destroyTexture) SDL_DestroyTexture(a.tex);
+        aheadPixels -= a.pixels;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+    Ahead* findAhead(const res::SpriteInfo* info, int bucket) {
+        auto it = ahead.find(info);
+        if (it == ahead.end()) return nullptr;
+        for (Ahead& a : it->second)
+            if (a.bucket == bucket) return &a;
+        return nullptr;
+    }
+
+    // Asks for the sprite's picture at `bucket`, unless the cache would serve that draw now.
+    void requestAhead(const std::shared_ptr<const res::SpriteInfo>& info, int bucket, bool urgent) {
+        if (!sdl) return;
+        if (auto it = sprites.find(info.get()); it != sprites.end()) {
+            SpriteTex& s = *it->second;
+            if (s.failed) return;
+            for (auto& l : s.levels)
+                if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) return;
+        }
+        if (Ahead* a = findAhead(info.get(), bucket)) {
+            a->epoch = epoch;
+            a->wantedPass = pass;
+            return;
+        }
+        const bool svg = isScalable(*info);
+        const float cap = kMaxTexturePx / std::max(info->width, info->height);
+        const float scale = svg ? std::min(std::pow(kBucketBase, static_cast<float>(bucket)), cap) : 1.0f;
+        auto job = std::make_shared<detail::PictureJob>(info, scale);
+        const std::int64_t px = job->pixels();
+        if (aheadPixels + px > kMaxAheadPixels) return;
+        Ahead a;
+        a.info = info;
+        a.bucket = bucket;
+        a.job = job;
+        a.pixels = px;
+        a.epoch = epoch;
+        a.wantedPass = pass;
+        ahead[info.get()].push_back(std::move(a));
+        aheadPixels += px;
+        ++aheadInFlight;
+        worker.submit(std::move(job), urgent);
+    }
+
+    int bucketOf(const res::SpriteInfo& info, float need) const {
+        if (!isScalable(info)) return 0;
+        return bucketFor(std::min(need, kMaxTexturePx / std::max(info.width, info.height)));
+    }
+
+    // The sizes a picture passes through while scale tweens take it from `lo` to `hi` pixels per
+    // unit, the nearest first.
+    void requestReach(const Sprite& sprite, float lo, float hi) {
+        const res::SpriteInfo& info = *sprite.info();
+        if (!isScalable(info) || info.composed || detail::isRuntime(&info)) return;
+        if (!(info.width > 0 && info.height > 0)) return;
+        int top = bucketOf(info, hi), bottom = std::max(bucketOf(info, lo), top - kMaxReachBuckets + 1);
+        if (top == bottom) return;
+        // Urgent jobs are taken newest first: the far end goes in first.
+        for (int k = top; k >= bottom; --k) requestAhead(sprite.shared(), k, true);
+    }
+
+    // Once a frame, on the draw thread: a new scene, or one being read in the background, has
+    // its file read (one a frame) and its pictures and those of the scenes it leads to queued.
+    void track() {
+        switchedThisPass = false;
+        const std::string& active = scenes::activeName();
+        if (active != trackedScene) {
+            trackedScene = active;
+            ++epoch;
+            walks.assign(1, active);
+            walked.clear();
+            sweepAfterWalks = true;
+            switchedThisPass = true;
+        }
+        const std::string& background = scenes::backgroundLoad();
+        if (background != trackedBackground) {
+            trackedBackground = background;
+            if (!background.empty()) walks.insert(walks.begin(), background);
+        }
+        // The frame of a switch is the busiest: reading begins on the next.
+        if (switchedThisPass) return;
+        if (walks.empty()) {
+            if (sweepAfterWalks) sweepAhead(kAheadGrace);
+            sweepAfterWalks = false;
+            return;
+        }
+        std::string name = std::move(walks.front());
+        walks.erase(walks.begin());
+        if (name.empty() || std::find(walked.begin(), walked.end(), name) != walked.end()) return;
+        walked.push_back(name);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl, &w, &h);
+        detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
+        for (const detail::WantedPicture& p : sp.pictures)
+            requestAhead(p.info, bucketOf(*p.info, p.need), false);
+        if (name == trackedScene)
+            for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
+    }
+
+    // Pictures no scene ahead wants any more.
+    void sweepAhead(std::uint64_t grace) {
+        for (auto it = ahead.begin(); it != ahead.end();) {
+            auto& list = it->second;
+            for (size_t i = list.size(); i-- > 0;)
+                if (list[i].epoch < epoch && list[i].wantedPass + grace < pass) forget(list, i, true);
+            if (list.empty())
+                it = ahead.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    // After a frame: textures from finished pictures, a bounded amount; on the web, the jobs
+    // themselves, a slice.
+    void upload() {
+        if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
+        if (aheadInFlight == 0 || !sdl) return;
+        std::int64_t budget = kUploadPixelsPerFrame;
+        for (auto& [info, list] : ahead)
+            for (Ahead& a : list) {
+                if (budget <= 0) return;
+                if (!a.job || a.job->state != detail::PictureJob::Done || !a.job->surface) continue;
+                budget -= a.pixels;
+                makeAheadTexture(a);
+            }
+    }
+
+    // The job is done and has a surface.
+    bool makeAheadTexture(Ahead& a) {
+        SDL_Surface* surf = a.job->surface;
+        a.tex = textureFrom(surf);
+        if (!a.tex) return false;
+        pictureShare(*a.info, isScalable(*a.info), surf->w, surf->h, a.uMax, a.vMax);
+        a.job.reset();
+        --aheadInFlight;
+        return true;
+    }
+
+    // A draw needs the sprite at `bucket` and the cache has nothing for it: the picture made
+    // ahead, if there is one. Null with `none` set when there is none (the draw rasterises);
+    // null without it when the sprite cannot be drawn (logged, as the draw would have).
+    Level* takeAhead(SpriteTex& s, int bucket, bool& none) {
+        none = true;
+        auto it = ahead.find(s.hold.info());
+        if (it == ahead.end()) return nullptr;
+        auto& list = it->second;
+        size_t i = 0;
+        while (i < list.size() && list[i].bucket != bucket) ++i;
+        if (i == list.size()) return nullptr;
+        Ahead& a = list[i];
+        bool here = false;
+        if (!a.tex) {
+            here = worker.finish(*a.job);
+            if (a.job->state != detail::PictureJob::Done) return nullptr;  // dropped: draw it
+            if (!a.job->surface) {
+                none = false;
+                const std::string why = a.job->error;
+                forget(list, i, true);
+                fail(s, "cannot draw " + s.hold.info()->file.filename().string() + " (" + why + ")");
+                return nullptr;
+            }
+            if (!makeAheadTexture(a)) {
+                none = false;
+                forget(list, i, true);
+                fail(s, std::string("cannot make a texture: ") + SDL_GetError());
+                return nullptr;
+            }
+        }
+        none = false;
+        Level* l = takeLevel(s);
+        l->bucket = bucket;
+        l->tex = a.tex;
+        l->uMax = a.uMax;
+        l->vMax = a.vMax;
+        a.tex = nullptr;  // the level owns it now
+        forget(list, i, false);
+        if (list.empty()) ahead.erase(it);
+        if (here)
+            ++stats->rasterised;
+        else
+            ++stats->madeAhead;
+        return l;
+    }
+
     // --------------------------------------------------------------------------- textures
 
     SDL_Texture* textureFrom(SDL_Surface* surface) {
@@ -350,8 +610,7 @@ struct Renderer::Impl {
         const res::SpriteInfo& info = *s.hold.info();
         if (detail::isRuntime(&info)) return s.chosen = resolveRuntime(s);
         // Composed sprites are drawn at any size, like SVG.
-        bool svg = info.file.extension() == ".svg" || info.file.extension() == ".SVG" ||
-                   info.composed != nullptr;
+        bool svg = isScalable(info);
         float cap = kMaxTexturePx / std::max(info.width, info.height);
         int k = svg ? bucketFor(std::min(s.need, cap)) : 0;
         // A texture up to twice the size needed is fine; a smaller one would blur.
@@ -359,6 +618,11 @@ struct Renderer::Impl {
         for (auto& l : s.levels)
             if (l.tex && l.bucket >= k && l.bucket <= k + 3 && (!best || l.bucket < best->bucket))
                 best = &l;
+        if (!best) {
+            bool none = true;
+            best = takeAhead(s, k, none);
+            if (!none && !best) return nullptr;
+        }
         if (!best) {
             float scale = svg ? std::min(std::pow(kBucketBase, static_cast<float>(k)), cap) : 1.0f;
             std::string error;
@@ -376,13 +640,7 @@ struct Renderer::Impl {
             best = takeLevel(s);
             best->bucket = k;
             best->tex = tex;
-            // The rasteriser keeps the aspect and rounds up: the picture may not fill every
-            // last texel.
-            float k2 = std::min(static_cast<float>(surf->w) / info.width,
-                                static_cast<float>(surf->h) / info.height);
-            best->uMax = svg ? std::min(1.0f, info.width * k2 / static_cast<float>(surf->w)) : 1.0f;
-            best->vMax =
-                svg ? std::min(1.0f, info.height * k2 / static_cast<float>(surf->h)) : 1.0f;
+            pictureShare(info, svg, surf->w, surf->h, best->uMax, best->vMax);
             SDL_FreeSurface(surf);
             ++stats->rasterised;
         }
@@ -409,7 +667,45 @@ struct Renderer::Impl {
 
     // -------------------------------------------------------------------------- graphics
 
-    void image(Image& img, const Map& m, const RectTransform& rt) {
+    // The maps of a graphic with its (and its parents') scale tweens at their smallest and
+    // largest; false when no scale tween moves it.
+    bool reachOf(Object& o, bool overlay, Map& lo, Map& hi) {
+        Affine ml, mh;
+        ml.sz = mh.sz = 1;
+        bool any = false;
+        for (Object* p = &o; p; p = p->parent()) {
+            const Transform& t = p->transform();
+            Vec3 sl = t.localScale(), sh = sl, l, h;
+            if (tweens::scaleReach(*p, l, h)) {
+                any = true;
+                auto least = [](float a, float b) { return a * b <= 0 ? 0.0f : std::min(std::abs(a), std::abs(b)); };
+                auto most = [](float a, float b) { return std::max(std::abs(a), std::abs(b)); };
+                sl = {least(l.x, h.x), least(l.y, h.y), 1};
+                sh = {most(l.x, h.x), most(l.y, h.y), 1};
+            }
+            const float r = t.localEulerAngles().z * kDeg2Rad;
+            const float cs = std::cos(r), sn = std::sin(r);
+            const Vec3 pos = t.localPosition();
+            auto local = [&](Vec3 sc) {
+                Affine a;
+                a.a = cs * sc.x;
+                a.b = sn * sc.x;
+                a.c = -sn * sc.y;
+                a.d = cs * sc.y;
+                a.tx = pos.x;
+                a.ty = pos.y;
+                return a;
+            };
+            ml = local(sl) * ml;
+            mh = local(sh) * mh;
+        }
+        if (!any) return false;
+        lo = compose(view, overlay, ml);
+        hi = compose(view, overlay, mh);
+        return true;
+    }
+
+    void image(Image& img, const Map& m, const RectTransform& rt, Object& o, bool overlay) {
         Color tint = img.color;
         if (tint.a <= 0) return;
         Rect r = rt.rect();
@@ -435,13 +731,17 @@ struct Renderer::Impl {
             shape.fillVertical = fillVertical(img);
             shape.fillOrigin = img.fillOrigin;
         }
-        float sx = m.scaleX(), sy = m.scaleY();
-        float need = std::max(sx, sy);
-        if ((shape.type == ImageType::Simple || shape.type == ImageType::Filled) &&
-            info.width > 0 && info.height > 0) {
-            Rect shown = shape.preserveAspect ? fitAspect(r, info.width, info.height, rt.pivot) : r;
-            need = std::max(sx * shown.width / info.width, sy * shown.height / info.height);
-        }
+        const bool stretched = (shape.type == ImageType::Simple || shape.type == ImageType::Filled) &&
+                               info.width > 0 && info.height > 0;
+        const Rect shown = stretched && shape.preserveAspect ? fitAspect(r, info.width, info.height, rt.pivot) : r;
+        auto needAt = [&](const Map& mm) {
+            float sx = mm.scaleX(), sy = mm.scaleY();
+            if (!stretched) return std::max(sx, sy);
+            return std::max(sx * shown.width / info.width, sy * shown.height / info.height);
+        };
+        float need = needAt(m);
+        Map lo, hi;
+        if (reaching && reachOf(o, overlay, lo, hi)) requestReach(img.sprite, needAt(lo), needAt(hi));
         if (shape.type == ImageType::Sliced && info.width > 0 && info.height > 0 && need > 0) {
             // The texture will have at least `need` pixels per unit: half of one of those is
             // at least half a texel.
@@ -532,6 +832,7 @@ struct Renderer::Impl {
     void draw(const View& v) {
         view = v;
         ++pass;
+        reaching = sdl && tweens::anyScaleReach();
         verts.clear();
         indices.clear();
         runs.clear();
@@ -546,7 +847,7 @@ struct Renderer::Impl {
             Object& o = g->object();
             Map m = compose(view, overlay, o.transform().worldMatrix());
             if (auto* img = dynamic_cast<Image*>(g)) {
-                if (auto* rt = g->rectTransform()) image(*img, m, *rt);
+                if (auto* rt = g->rectTransform()) image(*img, m, *rt, o, overlay);
             } else if (auto* t = dynamic_cast<Text*>(g)) {
                 if (auto* rt = g->rectTransform()) text(*t, m, *rt);
             } else if (auto* ps = dynamic_cast<ParticleSystem*>(g)) {
@@ -650,13 +951,26 @@ void Renderer::clearCaches() {
         impl_->adopt(nullptr);
 }
 
+int Renderer::picturesInFlight() const {
+    int n = static_cast<int>(impl_->walks.size());
+    for (auto& [info, list] : impl_->ahead)
+        for (auto& a : list) n += a.job && a.job->state != detail::PictureJob::Done;
+    return n;
+}
+
+void Renderer::holdPictureWorker(bool hold) { impl_->worker.hold(hold); }
+
 void Renderer::render() {
     if (!platform_.isOpen()) {
         for (const std::string& p : shotPaths_) log::write("screenshot " + p + ": no renderer");
         shotPaths_.clear();
         return;
     }
-    if (platform_.headless() && !requested_) return;
+    if (platform_.realized() && inSync()) impl_->track();
+    if (platform_.headless() && !requested_) {
+        if (platform_.realized()) impl_->upload();
+        return;
+    }
     requested_ = false;
     drawFrame();
     ++framesDrawn_;
@@ -668,6 +982,7 @@ void Renderer::render() {
         shotPaths_.clear();
     }
     if (!platform_.headless()) SDL_RenderPresent(platform_.renderer());
+    impl_->upload();
 }
 
 void Renderer::requestScreenshot(const std::string& pngPath) {

@@ -29,6 +29,7 @@ struct FrameStats {
     int drawCalls = 0;  // SDL_RenderGeometry calls
     int quads = 0;
     int rasterised = 0;  // sprite and text textures made during the pass
+    int madeAhead = 0;   // sprite textures the pass took from pictures rasterised before it
 };
 
 class Renderer : public System {
@@ -70,8 +71,17 @@ class Renderer : public System {
     const FrameStats& stats() const { return stats_; }
     // Pictures drawn by render() so far.
     std::uint64_t framesDrawn() const { return framesDrawn_; }
-    // Drops every texture (they are remade as they are drawn).
+    // Drops every texture (they are remade as they are drawn) and every picture made ahead; the
+    // worker making them is stopped and joined.
     void clearCaches();
+
+    // Pictures rasterised ahead of their first draw (a scene's while the scene before it runs,
+    // or while a background load holds it; the sizes a scale tween will take a sprite through):
+    // scene files still to be read for them, and pictures the worker has not finished.
+    int picturesInFlight() const;
+    // Holds the worker that makes them: nothing new starts (a draw that needs one makes it
+    // itself). For tests that need an order of events.
+    void holdPictureWorker(bool hold);
     Platform& platform() const { return platform_; }
 
     struct Impl;

@@ -1,0 +1,131 @@
+#include "engine/render/picture_worker.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/render/sprites.hpp"
+#include "engine/resources/resources.hpp"
+
+namespace eng::render::detail {
+
+PictureJob::PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixelsPerUnit)
+    : info(std::move(sprite)), scale(pixelsPerUnit) {}
+
+PictureJob::~PictureJob() {
+    if (surface) SDL_FreeSurface(surface);
+}
+
+std::int64_t PictureJob::pixels() const {
+    if (!info) return 0;
+    const double w = std::ceil(static_cast<double>(info->width) * scale);
+    const double h = std::ceil(static_cast<double>(info->height) * scale);
+    return static_cast<std::int64_t>(std::max(1.0, w) * std::max(1.0, h));
+}
+
+bool PictureWorker::threaded() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
+PictureWorker::~PictureWorker() { stop(); }
+
+void PictureWorker::run(PictureJob& job) {
+    // The same call the draw thread makes, so the pixels are the same.
+    std::string svg;
+    job.surface = rasterise(*job.info, svg, job.scale, job.error);
+    if (!job.surface && job.error.empty()) job.error = "the image loader refused it";
+}
+
+void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (urgent)
+        queue_.push_front(std::move(job));
+    else
+        queue_.push_back(std::move(job));
+    if (!threaded()) return;
+    if (!thread_.joinable()) {
+        stop_ = false;
+        thread_ = std::thread([this] { loop(); });
+    }
+    wake_.notify_one();
+}
+
+void PictureWorker::loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !hold_); });
+        if (stop_) return;
+        std::shared_ptr<PictureJob> job = std::move(queue_.front());
+        queue_.pop_front();
+        int queued = PictureJob::Queued;
+        if (!job->state.compare_exchange_strong(queued, PictureJob::Running)) continue;
+        lock.unlock();
+        run(*job);
+        lock.lock();
+        job->state = PictureJob::Done;
+        done_.notify_all();
+    }
+}
+
+bool PictureWorker::finish(PictureJob& job) {
+    int queued = PictureJob::Queued;
+    if (job.state.compare_exchange_strong(queued, PictureJob::Running)) {
+        run(job);
+        std::lock_guard<std::mutex> lock(mutex_);
+        job.state = PictureJob::Done;
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return job.state != PictureJob::Running; });
+    return false;
+}
+
+void PictureWorker::drop(PictureJob& job) {
+    int queued = PictureJob::Queued;
+    job.state.compare_exchange_strong(queued, PictureJob::Dropped);
+}
+
+int PictureWorker::runFor(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    int ran = 0;
+    for (;;) {
+        std::shared_ptr<PictureJob> job;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty() || hold_) return ran;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (finish(*job)) ++ran;
+        if (ran > 0 && Clock::now() >= end) return ran;
+    }
+}
+
+void PictureWorker::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+        wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void PictureWorker::hold(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_ = on;
+    wake_.notify_all();
+}
+
+size_t PictureWorker::pending() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+}
+
+}  // namespace eng::render::detail

@@ -1,0 +1,82 @@
+#pragma once
+// Sprite pictures rasterised before they are drawn: a scene's sprites while the scene before it
+// runs, the sizes a growing sprite will pass through. The worker makes CPU surfaces only (it
+// never touches SDL video); the renderer turns them into textures on the draw thread.
+//
+// On the web there are no threads: the same jobs run on the main thread in slices between frames
+// (runFor), so a frame there pays for at most a slice.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct SDL_Surface;
+
+namespace eng::res {
+struct SpriteInfo;
+}
+
+namespace eng::render::detail {
+
+struct PictureJob {
+    enum State : int { Queued, Running, Done, Dropped };
+    PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixelsPerUnit);
+    ~PictureJob();
+    PictureJob(const PictureJob&) = delete;
+    PictureJob& operator=(const PictureJob&) = delete;
+
+    // Written before the job is handed over; read-only afterwards.
+    std::shared_ptr<const res::SpriteInfo> info;
+    float scale;
+    std::atomic<int> state{Queued};
+    // Set by whoever ran the job, before it became Done; the taker owns the surface.
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    // Pixels it will make, for the bounds on memory and on textures made per frame.
+    std::int64_t pixels() const;
+};
+
+class PictureWorker {
+  public:
+    PictureWorker() = default;
+    ~PictureWorker();  // stop()
+    PictureWorker(const PictureWorker&) = delete;
+    PictureWorker& operator=(const PictureWorker&) = delete;
+
+    // Urgent jobs (a picture needed within frames) go before the others.
+    void submit(std::shared_ptr<PictureJob> job, bool urgent);
+    // The job's result, now: run here when nobody has started it, waited for when the worker
+    // is on it. True when this thread did the work.
+    bool finish(PictureJob& job);
+    // A job nobody needs any more: the worker skips it if it has not started.
+    static void drop(PictureJob& job);
+    // Runs queued jobs on this thread for about `seconds` (at least one when any is queued);
+    // what the web build does between frames. Returns how many ran.
+    int runFor(double seconds);
+    // Drops the queue and joins the thread; jobs it had not started stay Queued. A later
+    // submit starts a new thread.
+    void stop();
+    // Queued jobs not yet started.
+    size_t pending();
+    // While held the worker starts nothing (finish still runs a job here): tests order events
+    // with it.
+    void hold(bool on);
+    static bool threaded();
+
+  private:
+    void loop();
+    static void run(PictureJob& job);
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::shared_ptr<PictureJob>> queue_;
+    std::thread thread_;
+    bool stop_ = false;
+    bool hold_ = false;
+};
+
+}  // namespace eng::render::detail

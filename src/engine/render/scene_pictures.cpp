@@ -1,0 +1,257 @@
+#include "engine/render/scene_pictures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "engine/core/scenes.hpp"
+#include "engine/render/geometry.hpp"
+#include "engine/resources/json_read.hpp"
+#include "engine/resources/resources.hpp"
+
+namespace eng::render::detail {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxDepth = 64;
+constexpr int kMaxPrefabDepth = 4;
+
+// Names that are plain resource paths: anything else would be refused (and logged) by the
+// resources, which is the scene load's business, not ours.
+bool plainName(const std::string& s) {
+    if (s.empty() || s.size() > 200 || s.front() == '/' || s.back() == '/') return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/'))
+            return false;
+    return s.find("//") == std::string::npos;
+}
+
+bool readFloats(const json& j, float* out, size_t n) {
+    if (!j.is_array() || j.size() < 2) return false;
+    for (size_t i = 0; i < n && i < j.size(); ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].get<float>();
+        if (!std::isfinite(out[i])) return false;
+    }
+    return true;
+}
+
+Vec2 vec2(const json& obj, const char* key, Vec2 fallback) {
+    auto it = obj.find(key);
+    float f[2] = {fallback.x, fallback.y};
+    if (it != obj.end() && readFloats(*it, f, 2)) return {f[0], f[1]};
+    return fallback;
+}
+
+std::optional<json> readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    return readJson(ss.str(), error);
+}
+
+struct Walker {
+    float pxPerUnit = 1;  // target pixels per canvas unit of the root canvas being walked
+    Rect rootRect{0, 0, 0, 0};  // that canvas's rectangle: the screen, in canvas units
+    ScenePictures& out;
+    std::set<std::pair<const res::SpriteInfo*, int>> seen;
+    std::set<std::string> scenesSeen;
+    std::string self;
+    int prefabDepth = 0;
+
+    std::shared_ptr<const res::SpriteInfo> sprite(const std::string& name) {
+        if (!plainName(name) || name.rfind("Sprite/", 0) != 0) return nullptr;
+        // Only files the renderer draws by itself (compositions read other resources).
+        auto file = res::find(name, {".svg", ".png", ".sprite.json"});
+        if (!file) return nullptr;
+        std::string ext = file->extension().string();
+        if (ext != ".svg" && ext != ".png") return nullptr;
+        auto info = res::sprite(name);
+        if (!info || info->composed || !(info->width > 0 && info->height > 0)) return nullptr;
+        return info;
+    }
+
+    void want(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
+        if (!info || !(need > 0) || !std::isfinite(need)) return;
+        // Kept apart by a hair under the renderer's size steps; it picks the exact step.
+        int key = static_cast<int>(std::lround(std::log(need) * 1000));
+        if (!seen.insert({info.get(), key}).second) return;
+        out.pictures.push_back({info, need});
+    }
+
+    // Every string in a component: sprites it may swap in, scenes it leads to, prefabs it makes.
+    void strings(const json& j, float sx, float sy, Rect rect, const res::SpriteInfo* shownIn, int depth) {
+        if (depth > 8) return;
+        if (j.is_object() || j.is_array()) {
+            for (auto& v : j) strings(v, sx, sy, rect, shownIn, depth + 1);
+            return;
+        }
+        if (!j.is_string()) return;
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.rfind("Sprite/", 0) == 0) {
+            auto info = sprite(s);
+            if (!info) return;
+            // Swapped into the object's image: drawn in its rectangle; otherwise at its own size.
+            if (shownIn && rect.width > 0 && rect.height > 0)
+                want(info, std::max(sx * rect.width / info->width, sy * rect.height / info->height));
+            else
+                want(info, std::max(sx, sy));
+        } else if (s.rfind("prefabs/", 0) == 0 && plainName(s) && prefabDepth < kMaxPrefabDepth) {
+            if (auto doc = res::find(s, {".json"})) {
+                if (auto prefab = res::json(s)) {
+                    ++prefabDepth;
+                    object(*prefab, sx / pxPerUnit, sy / pxPerUnit, {0, 0, 0, 0}, 0);
+                    --prefabDepth;
+                }
+            }
+        } else if (s != self && plainName(s) && scenes::exists(s) && scenesSeen.insert(s).second) {
+            out.leadsTo.push_back(s);
+        }
+    }
+
+    // `psx`, `psy`: the parent's scale in canvas units; `parent`: its rectangle.
+    void object(const json& j, float psx, float psy, Rect parent, int depth) {
+        if (!j.is_object() || depth > kMaxDepth) return;
+        const json* prefab = nullptr;
+        if (auto p = j.find("prefab"); p != j.end() && p->is_string() && plainName(*p) &&
+                                       prefabDepth < kMaxPrefabDepth) {
+            std::string name = p->get<std::string>();
+            if (res::find(name, {".json"})) {
+                auto doc = res::json(name);
+                if (doc && doc->is_object()) prefab = doc.get();
+            }
+        }
+        // A placed prefab: the placement's keys over the prefab's root; components and
+        // children of both.
+        auto key = [&](const char* k) -> const json* {
+            if (auto it = j.find(k); it != j.end()) return &*it;
+            if (prefab)
+                if (auto it = prefab->find(k); it != prefab->end()) return &*it;
+            return nullptr;
+        };
+        const bool root = depth == 0 && prefabDepth == 0;
+        float sx = 1, sy = 1;
+        // A root canvas's scale is its layout's, which the walk starts from.
+        if (const json* s = root ? nullptr : key("scale")) {
+            float f[3] = {1, 1, 1};
+            if (s->is_number()) f[0] = f[1] = s->get<float>();
+            else readFloats(*s, f, 3);
+            // An object that grows in from nothing is usually headed for its natural size.
+            sx = f[0] == 0 ? 1 : std::abs(f[0]);
+            sy = f[1] == 0 ? 1 : std::abs(f[1]);
+        }
+        sx *= psx;
+        sy *= psy;
+        std::vector<const json*> components;
+        for (const json* owner : {prefab, &j})
+            if (owner)
+                if (auto c = owner->find("components"); c != owner->end() && c->is_array())
+                    for (auto& one : *c)
+                        if (one.is_object()) components.push_back(&one);
+        auto typed = [&](const char* type) -> const json* {
+            for (const json* c : components)
+                if (auto t = c->find("type"); t != c->end() && *t == type) return c;
+            return nullptr;
+        };
+        const json* image = typed("Image");
+        std::shared_ptr<const res::SpriteInfo> info;
+        if (image)
+            if (auto s = image->find("sprite"); s != image->end() && s->is_string()) info = sprite(*s);
+        Rect rect{0, 0, 0, 0};
+        Vec2 aMin{0.5f, 0.5f}, aMax{0.5f, 0.5f}, size{0, 0}, pivot{0.5f, 0.5f};
+        if (const json* rt = typed("RectTransform")) {
+            aMin = vec2(*rt, "anchorMin", aMin);
+            aMax = vec2(*rt, "anchorMax", aMax);
+            size = vec2(*rt, "sizeDelta", size);
+            pivot = vec2(*rt, "pivot", pivot);
+        }
+        if (info && size.x == 0 && size.y == 0 && aMin.x == aMax.x && aMin.y == aMax.y)
+            size = {info->width, info->height};
+        rect.width = (aMax.x - aMin.x) * parent.width + size.x;
+        rect.height = (aMax.y - aMin.y) * parent.height + size.y;
+        if (info && typed("AspectCover") && parent.width > 0 && parent.height > 0) {
+            float aspect = info->width / info->height;
+            rect.width = std::max(parent.width, parent.height * aspect);
+            rect.height = std::max(parent.height, parent.width / aspect);
+        }
+        if (root) rect = rootRect, pivot = {0.5f, 0.5f};
+        rect.x = -pivot.x * rect.width;
+        rect.y = -pivot.y * rect.height;
+        const float px = sx * pxPerUnit, py = sy * pxPerUnit;
+        if (info && rect.width > 0 && rect.height > 0) {
+            std::string type = "simple";
+            if (auto t = image->find("imageType"); t != image->end() && t->is_string()) type = *t;
+            bool aspect = false;
+            if (auto a = image->find("preserveAspect"); a != image->end() && a->is_boolean()) aspect = *a;
+            float need = std::max(px, py);
+            if (type == "simple" || type == "filled") {
+                Rect shown = aspect && type == "simple" ? fitAspect(rect, info->width, info->height, pivot) : rect;
+                need = std::max(px * shown.width / info->width, py * shown.height / info->height);
+            }
+            want(info, need);
+        }
+        for (const json* c : components) strings(*c, px, py, rect, info.get(), 0);
+        for (const json* owner : {prefab, &j})
+            if (owner)
+                if (auto ch = owner->find("children"); ch != owner->end() && ch->is_array()) {
+                    if (owner == prefab) ++prefabDepth;
+                    for (auto& child : *ch) object(child, sx, sy, rect, depth + 1);
+                    if (owner == prefab) --prefabDepth;
+                }
+    }
+};
+
+float canvasScale(const json& canvas, int screenW, int screenH) {
+    Vec2 ref = vec2(canvas, "referenceResolution", {1280, 720});
+    if (!(ref.x > 0 && ref.y > 0)) return 1;
+    std::string mode = "expand";
+    if (auto m = canvas.find("screenMatchMode"); m != canvas.end() && m->is_string()) mode = *m;
+    const float w = static_cast<float>(screenW), h = static_cast<float>(screenH);
+    if (mode == "expand") return std::min(w / ref.x, h / ref.y);
+    float match = 1;
+    if (auto m = canvas.find("matchWidthOrHeight"); m != canvas.end() && m->is_number()) match = *m;
+    const float lw = std::log2(w / ref.x), lh = std::log2(h / ref.y);
+    return std::exp2(lw + (lh - lw) * match);
+}
+
+}  // namespace
+
+ScenePictures scenePictures(const std::string& scene, int outW, int outH, int screenW, int screenH) {
+    ScenePictures result;
+    if (!plainName(scene) || !scenes::exists(scene) || screenW <= 0 || screenH <= 0) return result;
+    auto file = res::find("scenes/" + scene, {".json"});
+    if (!file) return result;
+    auto doc = readFile(*file);
+    if (!doc || !doc->is_object()) return result;
+    auto objs = doc->find("objects");
+    if (objs == doc->end() || !objs->is_array()) return result;
+    Walker w{1, {0, 0, 0, 0}, result, {}, {}, scene, 0};
+    const float toTarget = static_cast<float>(outW) / static_cast<float>(screenW);
+    (void)outH;
+    for (auto& root : *objs) {
+        if (!root.is_object()) continue;
+        const json* canvas = nullptr;
+        if (auto c = root.find("components"); c != root.end() && c->is_array())
+            for (auto& one : *c)
+                if (one.is_object() && one.value("type", "") == "Canvas") canvas = &one;
+        if (!canvas) {
+            // Not drawn, but a camera or a manager can still name scenes and prefabs.
+            if (auto c = root.find("components"); c != root.end() && c->is_array())
+                for (auto& one : *c) w.strings(one, toTarget, toTarget, {0, 0, 0, 0}, nullptr, 0);
+            continue;
+        }
+        const float sf = canvasScale(*canvas, screenW, screenH);
+        w.pxPerUnit = sf * toTarget;
+        w.rootRect = {0, 0, static_cast<float>(screenW) / sf, static_cast<float>(screenH) / sf};
+        w.object(root, 1, 1, {0, 0, 0, 0}, 0);
+    }
+    return result;
+}
+
+}  // namespace eng::render::detail

@@ -1,0 +1,30 @@
+#pragma once
+// What a scene will draw, read from its file before it opens: the sprites its objects and the
+// prefabs it names show, each at the pixels per canvas unit it is first drawn at, and the scenes
+// it can lead to. An estimate from the file (scales, sizes, anchors, backdrops' cover): a sprite
+// the estimate gets wrong is only drawn the slow way, never wrongly. Main thread (resources).
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng::res {
+struct SpriteInfo;
+}
+
+namespace eng::render::detail {
+
+struct WantedPicture {
+    std::shared_ptr<const res::SpriteInfo> info;
+    float need = 0;  // target pixels per sprite unit
+};
+
+struct ScenePictures {
+    std::vector<WantedPicture> pictures;  // plain SVG and PNG sprites only, each size once
+    std::vector<std::string> leadsTo;     // other scenes of the build list the file names
+};
+
+// Silent: a missing file, sprite or prefab is left out (the scene's own load reports it).
+// `outW` × `outH` is the drawing target, `screenW` × `screenH` the screen canvases lay out for.
+ScenePictures scenePictures(const std::string& scene, int outW, int outH, int screenW, int screenH);
+
+}  // namespace eng::render::detail

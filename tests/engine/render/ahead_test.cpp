@@ -1,0 +1,267 @@
+// Pictures rasterised ahead of their first draw: a scene's while the one before it runs or a
+// background load holds it, and the sizes a scale tween takes a sprite through. What is drawn
+// must be what the draw would have rasterised itself; only when the work is done changes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/object_tweens.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/render_fixture.hpp"
+
+using namespace eng;
+using testing_support::svgRect;
+
+namespace {
+
+// A picture with detail at every scale, so a texture of the wrong size shows in the pixels.
+std::string rings(int w, int h, const std::string& a, const std::string& b) {
+    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) +
+                    "\" height=\"" + std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " +
+                    std::to_string(h) + "\">";
+    for (int r = std::max(w, h); r > 2; r -= 5)
+        s += "<circle cx=\"" + std::to_string(w / 2) + "\" cy=\"" + std::to_string(h / 2) + "\" r=\"" +
+             std::to_string(r / 2) + "\" fill=\"" + ((r / 5) % 2 ? a : b) + "\"/>";
+    return s + "</svg>";
+}
+
+std::string sceneWith(const std::string& children, const std::string& extraRoots = "") {
+    return R"({"objects": [
+      {"name": "cam", "position": [0, 0, -100],
+       "components": [{"type": "Camera", "backgroundColor": [0.1, 0.2, 0.3, 1]}]},)" +
+           extraRoots + R"(
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+           children + "]}]}";
+}
+
+std::string image(const std::string& name, const std::string& sprite, const std::string& more = "") {
+    return R"({"name": ")" + name + R"(")" + more + R"(, "components": [{"type": "Image", "sprite": ")" +
+           sprite + R"("}]})";
+}
+
+class AheadTest : public testing_support::RenderTest {
+  protected:
+    void TearDown() override {
+        renderer().holdPictureWorker(false);
+        RenderTest::TearDown();
+    }
+    // Frames until the worker has made every picture asked for (the test's own bound, not a
+    // timing claim: a loaded machine only makes it take longer).
+    void settle() {
+        for (int i = 0; i < 4000 && renderer().picturesInFlight() > 0; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(renderer().picturesInFlight(), 0);
+        frame();  // their textures
+    }
+    // The next frame drawn, as render() draws it.
+    void drawnFrame() {
+        renderer().requestFrame();
+        frame();
+    }
+    std::vector<std::uint8_t> picture() {
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(renderer().readPixels(px, w, h));
+        return px;
+    }
+    // Scene "B" as the cache-cold draw of today shows it on its first frame.
+    std::vector<std::uint8_t> coldFirstFrameOf(const std::string& name) {
+        renderer().clearCaches();
+        eng::scenes::activateNow(name);
+        renderer().holdPictureWorker(true);  // nothing ahead for this one
+        drawnFrame();
+        auto px = picture();
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+        return px;
+    }
+
+    const std::string sprites_ =
+        image("big", "Sprite/big") + "," + image("wide", "Sprite/wide", R"(, "position": [-300, 200, 0], "scale": [1.6, 1.6, 1])") +
+        "," + image("small", "Sprite/small", R"(, "position": [300, -200, 0], "scale": [0.6, 0.7, 1])");
+    void writeSprites() {
+        write("Sprite/big.svg", rings(700, 500, "#e04040", "#f0e0a0"));
+        write("Sprite/wide.svg", rings(300, 120, "#4040e0", "#a0f0e0"));
+        write("Sprite/small.svg", rings(90, 90, "#40a040", "#202020"));
+    }
+};
+
+// The loading bar's case: the next scene is read in the background and held back; its
+// pictures are made meanwhile, so its first frame rasterises nothing and shows what a cold
+// first frame shows.
+TEST_F(AheadTest, ABackgroundLoadsPicturesAreReadyOnItsFirstFrame) {
+    writeSprites();
+    write("scenes/B.json", sceneWith(sprites_));
+    write("scenes/A.json", sceneWith(""));
+    const auto cold = coldFirstFrameOf("B");
+
+    scene(sceneWith(""));  // some other scene is running
+    auto load = scenes::loadAsync("B");
+    ASSERT_TRUE(load);
+    load->allowSceneActivation = false;
+    settle();
+    load->allowSceneActivation = true;
+    drawnFrame();
+    ASSERT_EQ(scenes::activeName(), "B");
+    EXPECT_EQ(renderer().stats().rasterised, 0);
+    EXPECT_EQ(renderer().stats().madeAhead, 3);
+    EXPECT_EQ(picture(), cold);
+}
+
+// A running scene names the scenes its buttons lead to: theirs are made while it runs.
+TEST_F(AheadTest, TheScenesAFileLeadsToArePreparedWhileItRuns) {
+    writeSprites();
+    write("scenes/B.json", sceneWith(sprites_));
+    const std::string a = sceneWith(
+        R"({"name": "next", "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
+            {"type": "Image"}, {"type": "Button", "onClick": [{"target": "nav", "op": "LoadSceneByName", "arg": "B"}]}]})",
+        R"({"name": "nav", "components": [{"type": "LoadScene"}]},)");
+    write("scenes/A.json", a);
+    const auto cold = coldFirstFrameOf("B");
+
+    ASSERT_TRUE(scenes::activateNow("A"));
+    frame();
+    settle();
+    scenes::load("B");
+    drawnFrame();
+    ASSERT_EQ(scenes::activeName(), "B");
+    EXPECT_EQ(renderer().stats().rasterised, 0);
+    EXPECT_EQ(renderer().stats().madeAhead, 3);
+    EXPECT_EQ(picture(), cold);
+}
+
+// The switch does not wait for the worker: pictures not made yet are made by the draw that
+// needs them (or waited for when the worker is on them), and the frame is the same picture.
+TEST_F(AheadTest, PicturesAskedForBeforeTheyAreMadeAreStillRight) {
+    writeSprites();
+    write("scenes/B.json", sceneWith(sprites_));
+    const auto cold = coldFirstFrameOf("B");
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "worker held: nothing made yet" : "worker racing the switch");
+        scene(sceneWith(""));
+        renderer().holdPictureWorker(held);
+        auto load = scenes::loadAsync("B");
+        ASSERT_TRUE(load);
+        frame();  // the background load is noticed
+        frame();  // its file is read and its pictures queued
+        drawnFrame();
+        ASSERT_EQ(scenes::activeName(), "B");
+        const render::FrameStats st = renderer().stats();
+        EXPECT_EQ(st.rasterised + st.madeAhead, 3);
+        if (held) {
+            EXPECT_EQ(st.rasterised, 3);
+        }
+        EXPECT_EQ(picture(), cold);
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+    }
+}
+
+// A scale-in from nothing crosses a size step every few frames; the steps it will pass through
+// are made ahead, so the draws take them instead of rasterising each one, and every frame of
+// the way is the picture the draws make themselves.
+TEST_F(AheadTest, AScaleInTakesItsSizeStepsReadyMade) {
+    write("Sprite/pop.svg", rings(400, 400, "#e0a020", "#602000"));
+    struct Run {
+        std::vector<std::vector<std::uint8_t>> frames;
+        int rasterised = 0, ahead = 0;
+    };
+    auto play = [&](bool held) {
+        Run run;
+        scene(sceneWith(image("pop", "Sprite/pop", R"(, "scale": [0, 0, 1])")));
+        Object* pop = world::find("pop");
+        EXPECT_NE(pop, nullptr);
+        if (!pop) return run;
+        renderer().holdPictureWorker(held);
+        tweens::scale(*pop, {1, 1, 1}, 0.5f).setEase(tw::Ease::OutBack);
+        frame();
+        drawnFrame();  // the first size, drawn at once; the steps ahead queued
+        run.frames.push_back(picture());
+        // The worker's own time, with the game stopped.
+        for (int i = 0; i < 4000 && !held && renderer().picturesInFlight() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 40; ++i) {
+            drawnFrame();
+            run.frames.push_back(picture());
+            run.rasterised += renderer().stats().rasterised;
+            run.ahead += renderer().stats().madeAhead;
+        }
+        EXPECT_FLOAT_EQ(pop->transform().localScale().x, 1);
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+        return run;
+    };
+    const Run drawnThemselves = play(true);
+    const Run madeAhead = play(false);
+    EXPECT_GT(drawnThemselves.rasterised, 3);  // a texture every few frames of the way up
+    EXPECT_EQ(madeAhead.rasterised, 0);
+    EXPECT_EQ(madeAhead.ahead, drawnThemselves.rasterised);
+    ASSERT_EQ(madeAhead.frames.size(), drawnThemselves.frames.size());
+    for (size_t i = 0; i < madeAhead.frames.size(); ++i)
+        EXPECT_TRUE(madeAhead.frames[i] == drawnThemselves.frames[i]) << "frame " << i;
+}
+
+// The worker is stopped and joined with work still queued (a cache clear, as at a platform
+// close or shutdown); drawing afterwards is unaffected.
+TEST_F(AheadTest, TheWorkerStopsWithWorkQueued) {
+    for (int i = 0; i < 8; ++i) write("Sprite/s" + std::to_string(i) + ".svg", rings(600, 400, "#101010", "#f0f0f0"));
+    std::string kids;
+    for (int i = 0; i < 8; ++i) kids += (i ? "," : "") + image("s" + std::to_string(i), "Sprite/s" + std::to_string(i));
+    write("scenes/B.json", sceneWith(kids));
+    scene(sceneWith(""));
+    auto load = scenes::loadAsync("B");
+    ASSERT_TRUE(load);
+    load->allowSceneActivation = false;
+    frame();
+    frame();
+    EXPECT_GT(renderer().picturesInFlight(), 0);
+    renderer().clearCaches();
+    EXPECT_EQ(renderer().picturesInFlight(), 0);
+    load->allowSceneActivation = true;
+    drawnFrame();
+    EXPECT_EQ(scenes::activeName(), "B");
+    EXPECT_EQ(renderer().stats().rasterised, 8);
+}
+
+// A sprite that cannot be drawn in a prepared scene: one log line, as when it is drawn
+// unprepared, and the placeholder.
+TEST_F(AheadTest, ABrokenSpriteInAPreparedSceneLogsOnceAndShowsThePlaceholder) {
+    write("Sprite/gone.svg", svgRect(200, 200, "#00ff00"));
+    writeSprites();
+    write("scenes/B.json", sceneWith(sprites_ + "," + image("gone", "Sprite/gone")));
+    scene(sceneWith(""));
+    renderer().holdPictureWorker(true);
+    auto load = scenes::loadAsync("B");
+    ASSERT_TRUE(load);
+    load->allowSceneActivation = false;
+    frame();
+    frame();
+    ASSERT_GT(renderer().picturesInFlight(), 0);
+    // Gone after its picture was asked for, before it was made.
+    std::filesystem::remove(assets / "Sprite/gone.svg");
+    renderer().holdPictureWorker(false);
+    settle();
+    log::Capture cap;
+    load->allowSceneActivation = true;
+    for (int i = 0; i < 3; ++i) drawnFrame();
+    EXPECT_EQ(cap.count("sprite Sprite/gone"), 1u);
+    snap();
+    testing_support::Rgba c = at(640, 360);  // the placeholder's soft magenta, on top
+    EXPECT_GT(c.r, 200);
+    EXPECT_LT(c.g, 160);
+    EXPECT_GT(c.b, 180);
+}
+
+}  // namespace
