@@ -805,9 +805,13 @@ struct Renderer::Impl {
         float biggest = 0;
         for (auto& p : ps.particles()) biggest = std::max(biggest, p.size);
         SpriteTex* s = nullptr;
-        if (ps.sprite)
-            s = use(ps.sprite,
-                    std::max(m.scaleX(), m.scaleY()) * biggest / std::max(info->width, 1e-3f));
+        if (ps.sprite) {
+            const float perSize = std::max(m.scaleX(), m.scaleY()) / std::max(info->width, 1e-3f);
+            s = use(ps.sprite, perSize * biggest);
+            // Particles change size as they live: the steps between are made ahead.
+            requestReach(ps.sprite, perSize * std::min(ps.startSize, ps.endSize),
+                         perSize * std::max(ps.startSize, ps.endSize));
+        }
         bool failed = s && s->failed;
         const Color& tint = ps.color;
         static const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

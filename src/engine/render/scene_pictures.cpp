@@ -115,6 +115,22 @@ struct Walker {
         }
     }
 
+    // Particles are drawn at the largest size alive: every size step between the start and the
+    // end size may be asked for.
+    void particles(const json& ps, float px) {
+        auto s = ps.find("sprite");
+        if (s == ps.end() || !s->is_string()) return;
+        auto info = sprite(*s);
+        if (!info) return;
+        auto number = [&](const char* k, float fallback) {
+            auto it = ps.find(k);
+            return it != ps.end() && it->is_number() ? it->get<float>() : fallback;
+        };
+        float a = number("startSize", 32), b = number("endSize", 32);
+        float lo = std::max(1.0f, std::min(a, b)), hi = std::min(4096.0f, std::max(a, b));
+        for (float size = hi; size >= lo * 0.8f; size /= 1.25f) want(info, px * std::max(size, lo) / info->width);
+    }
+
     // `psx`, `psy`: the parent's scale in canvas units; `parent`: its rectangle.
     void object(const json& j, float psx, float psy, Rect parent, int depth) {
         if (!j.is_object() || depth > kMaxDepth) return;
@@ -196,7 +212,9 @@ struct Walker {
             }
             want(info, need);
         }
-        for (const json* c : components) strings(*c, px, py, rect, info.get(), 0);
+        if (const json* ps = typed("ParticleSystem")) particles(*ps, std::max(px, py));
+        for (const json* c : components)
+            if (c != typed("ParticleSystem")) strings(*c, px, py, rect, info.get(), 0);
         for (const json* owner : {prefab, &j})
             if (owner)
                 if (auto ch = owner->find("children"); ch != owner->end() && ch->is_array()) {
