@@ -63,9 +63,15 @@ std::vector<ScaleTween>& scaleTweens() {
     return all;
 }
 
+void forgetEnded() {
+    std::erase_if(scaleTweens(), [](const ScaleTween& s) {
+        return !s.tween.isActive() || Handled::resolveToken(s.token) != s.object;
+    });
+}
+
 tw::Tween remember(Object& o, tw::Tween t, Vec3 value, bool relative) {
     auto& all = scaleTweens();
-    if (all.size() == all.capacity()) anyScaleReach();  // make room from the ended ones first
+    if (all.size() == all.capacity()) forgetEnded();  // make room from the ended ones first
     all.push_back({&o, o.handleToken(), t, value, relative});
     return t;
 }
@@ -92,13 +98,14 @@ std::pair<float, float> easeRange(tw::Ease e) {
 
 }  // namespace
 
-bool anyScaleReach() {
+void scaleTweened(std::vector<const Object*>& out) {
+    out.clear();
     auto& all = scaleTweens();
-    if (all.empty()) return false;
-    std::erase_if(all, [](const ScaleTween& s) {
-        return !s.tween.isActive() || Handled::resolveToken(s.token) != s.object;
-    });
-    return !all.empty();
+    if (all.empty()) return;
+    forgetEnded();
+    for (const ScaleTween& s : all) out.push_back(s.object);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 bool scaleReach(const Object& o, Vec3& lo, Vec3& hi) {

@@ -1,6 +1,8 @@
 #pragma once
 // Tweens of object transforms. They end quietly when their object is destroyed. "By" tweens are
 // additive: several at once sum, and they add to whatever else moves the object.
+#include <vector>
+
 #include "engine/core/math.hpp"
 #include "engine/tween/tween.hpp"
 
@@ -25,8 +27,9 @@ tw::Tween scaleBy(Object& o, Vec3 change, float duration);
 // scale from where it is now, per axis, ease overshoot included; false when there are none. The
 // renderer uses it to make the sizes a growing picture will pass through before it gets there.
 bool scaleReach(const Object& o, Vec3& lo, Vec3& hi);
-// Whether any object has scale tweens; forgets the ended ones. Cheap when there are none.
-bool anyScaleReach();
+// The objects that have scale tweens, sorted (by address), each once; forgets the ended ones.
+// Cheap when there are none.
+void scaleTweened(std::vector<const Object*>& out);
 
 // Building blocks for tweens of other objects' properties (images, sliders...): an accessor
 // whose liveness follows `owner` (a component or object).

@@ -196,11 +196,13 @@ struct Renderer::Impl {
     bool sweepAfterWalks = false;
     bool switchedThisPass = false;
     bool reaching = false;  // some scale tween is running this pass
+    std::vector<const Object*> tweened;  // the objects it moves, sorted
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
         verts.reserve(4096);
         indices.reserve(6144);
         runs.reserve(512);
+        tweened.reserve(64);
         scratch.reserve(64);
     }
     void clear() {
@@ -670,6 +672,10 @@ struct Renderer::Impl {
     // The maps of a graphic with its (and its parents') scale tweens at their smallest and
     // largest; false when no scale tween moves it.
     bool reachOf(Object& o, bool overlay, Map& lo, Map& hi) {
+        bool moved = false;
+        for (const Object* p = &o; p && !moved; p = p->parent())
+            moved = std::binary_search(tweened.begin(), tweened.end(), p);
+        if (!moved) return false;
         Affine ml, mh;
         ml.sz = mh.sz = 1;
         bool any = false;
@@ -836,7 +842,8 @@ struct Renderer::Impl {
     void draw(const View& v) {
         view = v;
         ++pass;
-        reaching = sdl && tweens::anyScaleReach();
+        if (sdl) tweens::scaleTweened(tweened);
+        reaching = sdl && !tweened.empty();
         verts.clear();
         indices.clear();
         runs.clear();
