@@ -778,12 +778,12 @@ struct Renderer::Impl {
         int outlinePx =
             outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
                      : 0;
-        detail::TextTexture fill = texts.get(key, pass, stats->rasterised);
+        detail::TextTexture fill = texts.get(key, pass, stats->texts);
         if (!fill.texture) return;
         detail::TextTexture edge;
         if (outlinePx > 0) {
             key.outline = outlinePx;
-            edge = texts.get(key, pass, stats->rasterised);
+            edge = texts.get(key, pass, stats->texts);
         }
         float off = edge.texture ? static_cast<float>(outlinePx) : 0.0f;
         float bw = static_cast<float>(edge.texture ? edge.w : fill.w) / sx;

@@ -28,8 +28,9 @@ class RenderTexture;
 struct FrameStats {
     int drawCalls = 0;  // SDL_RenderGeometry calls
     int quads = 0;
-    int rasterised = 0;  // sprite and text textures made during the pass
+    int rasterised = 0;  // sprite textures the pass rasterised itself
     int madeAhead = 0;   // sprite textures the pass took from pictures rasterised before it
+    int texts = 0;       // text textures made during the pass
 };
 
 class Renderer : public System {

@@ -9,9 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/host/host.hpp"
+#include "engine/store/key_store.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_fixture.hpp"
@@ -55,6 +59,7 @@ class AheadTest : public testing_support::RenderTest {
     // Frames until the worker has made every picture asked for (the test's own bound, not a
     // timing claim: a loaded machine only makes it take longer).
     void settle() {
+        frame();  // what was asked for this frame is noticed
         for (int i = 0; i < 4000 && renderer().picturesInFlight() > 0; ++i) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -263,5 +268,52 @@ TEST_F(AheadTest, ABrokenSpriteInAPreparedSceneLogsOnceAndShowsThePlaceholder) {
     EXPECT_LT(c.g, 160);
     EXPECT_GT(c.b, 180);
 }
+
+// The game's own scenes, each held back by a background load while its pictures are made: every
+// sprite its first frame shows is ready, so the switch rasterises nothing. The estimate from
+// the files meeting the real art, sizes and prefabs (and the components' own Awake and Start).
+class GameScenesAheadTest : public AheadTest, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        AheadTest::SetUp();
+        res::setRoots({SS_ASSETS_DIR, assets});
+        ASSERT_TRUE(scenes::loadBuildList());
+        data_ = testing_support::makeTempDir("ahead");
+        keyStore().open(data_);
+        audio::open(true);
+        host::setCurrent(std::make_shared<host::ScriptedHost>());
+        ASSERT_TRUE(instantiatePrefab("prefabs/AudioManager"));
+        ASSERT_TRUE(instantiatePrefab("prefabs/AdManager"));
+    }
+    void TearDown() override {
+        AheadTest::TearDown();
+        host::setCurrent(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+    }
+    std::filesystem::path data_;
+};
+
+TEST_P(GameScenesAheadTest, ItsFirstFrameRasterisesNothing) {
+    const std::string name = GetParam();
+    drawnFrame();  // the survivors' own pictures (the banner strip) are drawn before
+    auto load = scenes::loadAsync(name);
+    ASSERT_TRUE(load);
+    load->allowSceneActivation = false;
+    settle();
+    load->allowSceneActivation = true;
+    drawnFrame();
+    ASSERT_EQ(scenes::activeName(), name);
+    EXPECT_EQ(renderer().stats().rasterised, 0);
+    EXPECT_GT(renderer().stats().madeAhead, 0);
+}
+
+// Not here: Hotdog_3, Hotdog_5 and Wing_5 give some pictures their first size in code as they
+// start (the finger's pulse, the finale growing in from 0.7), which the files cannot tell; those
+// few are made by their first frame, the rest ahead.
+INSTANTIATE_TEST_SUITE_P(Scenes, GameScenesAheadTest,
+                         ::testing::Values("Main", "ChooseFoodType", "Fries_1", "Fries_2", "Fries_3",
+                                           "Hotdog_1", "Hotdog_2", "Hotdog_4", "Wing_1", "Wing_2",
+                                           "Wing_3", "Wing_4", "LevelSelect"));
 
 }  // namespace
