@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -78,9 +79,9 @@ struct Walker {
     }
 
     void want(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
-        if (!info || !(need > 0) || !std::isfinite(need)) return;
+        if (!info || !(need >= 0) || !std::isfinite(need)) return;
         // Kept apart by a hair under the renderer's size steps; it picks the exact step.
-        int key = static_cast<int>(std::lround(std::log(need) * 1000));
+        int key = need > 0 ? static_cast<int>(std::lround(std::log(need) * 1000)) : INT32_MIN;
         if (!seen.insert({info.get(), key}).second) return;
         out.pictures.push_back({info, need});
     }
@@ -132,7 +133,7 @@ struct Walker {
     }
 
     // `psx`, `psy`: the parent's scale in canvas units; `parent`: its rectangle.
-    void object(const json& j, float psx, float psy, Rect parent, int depth) {
+    void object(const json& j, float psx, float psy, Rect parent, int depth, bool fromNothing = false) {
         if (!j.is_object() || depth > kMaxDepth) return;
         const json* prefab = nullptr;
         if (auto p = j.find("prefab"); p != j.end() && p->is_string() && plainName(*p) &&
@@ -161,6 +162,8 @@ struct Walker {
             // An object that grows in from nothing is usually headed for its natural size.
             sx = f[0] == 0 ? 1 : std::abs(f[0]);
             sy = f[1] == 0 ? 1 : std::abs(f[1]);
+            // Its first frames are drawn at no size at all (a picture of a pixel).
+            fromNothing = fromNothing || f[0] == 0 || f[1] == 0;
         }
         sx *= psx;
         sy *= psy;
@@ -211,6 +214,7 @@ struct Walker {
                 need = std::max(px * shown.width / info->width, py * shown.height / info->height);
             }
             want(info, need);
+            if (fromNothing) want(info, 0);
         }
         if (const json* ps = typed("ParticleSystem")) particles(*ps, std::max(px, py));
         for (const json* c : components)
@@ -219,7 +223,7 @@ struct Walker {
             if (owner)
                 if (auto ch = owner->find("children"); ch != owner->end() && ch->is_array()) {
                     if (owner == prefab) ++prefabDepth;
-                    for (auto& child : *ch) object(child, sx, sy, rect, depth + 1);
+                    for (auto& child : *ch) object(child, sx, sy, rect, depth + 1, fromNothing);
                     if (owner == prefab) --prefabDepth;
                 }
     }

@@ -308,12 +308,12 @@ TEST_P(GameScenesAheadTest, ItsFirstFrameRasterisesNothing) {
     EXPECT_GT(renderer().stats().madeAhead, 0);
 }
 
-// Not here: Hotdog_3, Hotdog_5 and Wing_5 give some pictures their first size in code as they
-// start (the finger's pulse, the finale growing in from 0.7), which the files cannot tell; those
-// few are made by their first frame, the rest ahead.
+// Not here: Hotdog_3, Hotdog_4, Hotdog_5 and Wing_5 give some pictures their first size in code
+// as they start (the finger's pulse, a button shrunk to nothing to pop in, the finale growing in
+// from 0.7), which the files cannot tell; those few are made by their first frame, the rest ahead.
 INSTANTIATE_TEST_SUITE_P(Scenes, GameScenesAheadTest,
                          ::testing::Values("Main", "ChooseFoodType", "Fries_1", "Fries_2", "Fries_3",
-                                           "Hotdog_1", "Hotdog_2", "Hotdog_4", "Wing_1", "Wing_2",
-                                           "Wing_3", "Wing_4", "LevelSelect"));
+                                           "Hotdog_1", "Hotdog_2", "Wing_1", "Wing_2", "Wing_3",
+                                           "Wing_4", "LevelSelect"));
 
 }  // namespace
