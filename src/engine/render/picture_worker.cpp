@@ -56,6 +56,8 @@ void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {
 }
 
 void PictureWorker::loop() {
+    // Behind the frame's own threads (the game's and the GL rasteriser's) for the cores.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !hold_); });

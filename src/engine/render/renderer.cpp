@@ -36,8 +36,10 @@ constexpr size_t kLevelsPerSprite = 3;
 constexpr std::uint64_t kSweepEvery = 256;
 constexpr std::uint64_t kMaxAge = 600;  // passes a texture may go unused before it is freed
 const SDL_Color kPlaceholder{255, 115, 215, 255};
-// Pictures made ahead: textures made from them per frame, and all of them not yet drawn.
-constexpr std::int64_t kUploadPixelsPerFrame = 1 << 20;
+// Pictures made ahead: textures are made from them after a frame while its drawing and the
+// textures stay under this (the rest of the 60 fps frame is the game's logic and a margin), at
+// a cost learnt as they are made; at most this many wait, made or not.
+constexpr double kUploadRoom = 0.011;
 constexpr std::int64_t kMaxAheadPixels = 48 << 20;
 // Sizes made ahead for one growing picture, from the largest down.
 constexpr int kMaxReachBuckets = 24;
@@ -188,6 +190,7 @@ struct Renderer::Impl {
     std::unordered_map<const res::SpriteInfo*, std::vector<Ahead>> ahead;
     std::int64_t aheadPixels = 0;
     int aheadInFlight = 0;  // entries whose texture is not made yet
+    double uploadSecondsPerPixel = 4e-9;  // learnt: what making a texture costs this machine
     detail::PictureWorker worker;
     std::string trackedScene, trackedBackground;
     std::vector<std::string> walks;  // scenes whose files are still to be read, one a frame
@@ -467,18 +470,23 @@ struct Renderer::Impl {
         }
     }
 
-    // After a frame: textures from finished pictures, a bounded amount; on the web, the jobs
-    // themselves, a slice.
-    void upload() {
+    // After a frame whose drawing took `spent` seconds: textures from finished pictures while
+    // the frame has room for them (a picture the frame has no room for is made by the draw that
+    // needs it); on the web, the jobs themselves, a slice.
+    void upload(double spent) {
         if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
         if (aheadInFlight == 0 || !sdl) return;
-        std::int64_t budget = kUploadPixelsPerFrame;
+        const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         for (auto& [info, list] : ahead)
             for (Ahead& a : list) {
-                if (budget <= 0) return;
                 if (!a.job || a.job->state != detail::PictureJob::Done || !a.job->surface) continue;
-                budget -= a.pixels;
+                if (spent + static_cast<double>(a.pixels) * uploadSecondsPerPixel > kUploadRoom) return;
+                const Uint64 t0 = SDL_GetPerformanceCounter();
                 makeAheadTexture(a);
+                const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) / tick;
+                spent += took;
+                uploadSecondsPerPixel = 0.7 * uploadSecondsPerPixel +
+                                        0.3 * took / static_cast<double>(std::max<std::int64_t>(a.pixels, 1));
             }
     }
 
@@ -972,6 +980,7 @@ int Renderer::picturesInFlight() const {
 void Renderer::holdPictureWorker(bool hold) { impl_->worker.hold(hold); }
 
 void Renderer::render() {
+    const Uint64 start = SDL_GetPerformanceCounter();
     if (!platform_.isOpen()) {
         for (const std::string& p : shotPaths_) log::write("screenshot " + p + ": no renderer");
         shotPaths_.clear();
@@ -979,7 +988,7 @@ void Renderer::render() {
     }
     if (platform_.realized() && inSync()) impl_->track();
     if (platform_.headless() && !requested_) {
-        if (platform_.realized()) impl_->upload();
+        if (platform_.realized()) impl_->upload(0);
         return;
     }
     requested_ = false;
@@ -993,7 +1002,8 @@ void Renderer::render() {
         shotPaths_.clear();
     }
     if (!platform_.headless()) SDL_RenderPresent(platform_.renderer());
-    impl_->upload();
+    impl_->upload(static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                  static_cast<double>(SDL_GetPerformanceFrequency()));
 }
 
 void Renderer::requestScreenshot(const std::string& pngPath) {

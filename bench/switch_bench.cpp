@@ -1,0 +1,151 @@
+// The first frame of each of the game's scenes at 1280 × 720 on the offscreen OpenGL renderer:
+// the switch (old scene torn down, new one built and woken), its logic and its drawing, with the
+// survivors the game has. "cold": nothing made ahead (the worker is held, so every sprite is
+// rasterised by the frame itself, as before pictures were made ahead); "ahead": the scene was
+// held back by a background load until the worker had made its pictures. The frame ends by
+// reading one pixel back, so the GPU's work is inside the time.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/audio/audio.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/host/host.hpp"
+#include "engine/render/platform.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/resources/resources.hpp"
+#include "engine/store/key_store.hpp"
+#include "engine/ui/screen.hpp"
+
+namespace {
+
+using namespace eng;
+
+const char* const kScenes[] = {"Main",     "ChooseFoodType", "Fries_1",  "Fries_2",  "Fries_3",
+                               "Hotdog_1", "Hotdog_2",       "Hotdog_3", "Hotdog_4", "Hotdog_5",
+                               "Wing_1",   "Wing_2",         "Wing_3",   "Wing_4",   "Wing_5"};
+
+struct Game {
+    render::Platform platform;
+    std::unique_ptr<render::Renderer> renderer;
+    bool ok = false;
+    Game() {
+        log::setQuiet(true);
+        render::PlatformConfig cfg;
+        cfg.headless = true;
+        if (!platform.open(cfg)) return;
+        renderer = std::make_unique<render::Renderer>(platform);
+        EngineConfig config;
+        config.assetRoots = {SS_ASSETS_DIR};
+        config.dataDir = std::filesystem::temp_directory_path() / "snackshack-switch-bench";
+        engine::init(config);
+        audio::open(true);
+        host::setCurrent(std::make_shared<host::ScriptedHost>());
+        engine::addSystem(renderer.get());
+        ok = true;
+    }
+};
+
+Game& game() {
+    static Game g;
+    return g;
+}
+
+void readOnePixel(render::Platform& p) {
+    SDL_Rect one{0, 0, 1, 1};
+    Uint32 px = 0;
+    SDL_RenderReadPixels(p.renderer(), &one, SDL_PIXELFORMAT_RGBA32, &px, 4);
+    benchmark::DoNotOptimize(px);
+}
+
+void step(render::Renderer& r) {
+    r.requestFrame();
+    engine::step(1.0 / 60.0);
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+    Game& g = game();
+    if (!g.ok) {
+        state.SkipWithError("no headless renderer");
+        return;
+    }
+    const std::string name = kScenes[state.range(0)];
+    const bool ahead = state.range(1) != 0;
+    int rasterised = 0, madeAhead = 0;
+    for (auto _ : state) {
+        engine::reset();
+        g.renderer->clearCaches();
+        instantiatePrefab("prefabs/AudioManager");
+        instantiatePrefab("prefabs/AdManager");
+        scenes::activateNow("Loading");
+        step(*g.renderer);  // a scene before it, drawn, with the survivors' pictures made
+        g.renderer->holdPictureWorker(!ahead);
+        auto load = scenes::loadAsync(name);
+        if (!load) {
+            state.SkipWithError("no such scene");
+            return;
+        }
+        load->allowSceneActivation = false;
+        step(*g.renderer);
+        for (int i = 0; i < 20000 && ahead && g.renderer->picturesInFlight() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (i % 10 == 0) step(*g.renderer);
+        }
+        step(*g.renderer);
+        readOnePixel(g.platform);
+        load->allowSceneActivation = true;
+        const auto start = std::chrono::steady_clock::now();
+        step(*g.renderer);
+        readOnePixel(g.platform);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        rasterised = g.renderer->stats().rasterised;
+        madeAhead = g.renderer->stats().madeAhead;
+        g.renderer->holdPictureWorker(false);
+    }
+    state.SetLabel(name + (ahead ? " ahead" : " cold"));
+    state.counters["rasterised"] = rasterised;
+    state.counters["made_ahead"] = madeAhead;
+}
+
+// What making a texture from a finished picture costs the draw thread: a backdrop-sized
+// picture (1280 × 720) and a prop-sized one (300 × 300), made, drawn once and read back.
+void BM_TextureFromPicture(benchmark::State& state) {
+    Game& g = game();
+    if (!g.ok || !g.platform.realize()) {
+        state.SkipWithError("no headless renderer");
+        return;
+    }
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, 0x80402010u);
+    SDL_Renderer* r = g.platform.renderer();
+    for (auto _ : state) {
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+        SDL_Rect dst{0, 0, 4, 4};
+        SDL_RenderCopy(r, t, nullptr, &dst);
+        readOnePixel(g.platform);
+        SDL_DestroyTexture(t);
+    }
+    SDL_FreeSurface(s);
+}
+BENCHMARK(BM_TextureFromPicture)->Args({1280, 720})->Args({300, 300})->Unit(benchmark::kMillisecond);
+
+void scenesAndModes(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < static_cast<int>(std::size(kScenes)); ++i)
+        for (int mode : {0, 1}) b->Args({i, mode});
+}
+
+BENCHMARK(BM_FirstFrame)->Apply(scenesAndModes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
