@@ -45,6 +45,8 @@ constexpr std::int64_t kMaxAheadPixels = 48 << 20;
 constexpr int kMaxReachBuckets = 24;
 // Passes a picture made ahead is kept after its scene stopped wanting it.
 constexpr std::uint64_t kAheadGrace = 120;
+// Frames after a switch before the files of the scenes after it are read.
+constexpr std::uint64_t kWalkDelay = 30;
 
 // Local units → target pixels, y down.
 struct Map {
@@ -198,6 +200,7 @@ struct Renderer::Impl {
     std::uint64_t epoch = 1;
     bool sweepAfterWalks = false;
     bool switchedThisPass = false;
+    std::uint64_t ticks = 0, switchTick = 0;  // frames seen by track()
     bool reaching = false;  // some scale tween is running this pass
     std::vector<const Object*> tweened;  // the objects it moves, sorted
 
@@ -437,8 +440,11 @@ struct Renderer::Impl {
             trackedBackground = background;
             if (!background.empty()) walks.insert(walks.begin(), background);
         }
-        // The frame of a switch is the busiest: reading begins on the next.
-        if (switchedThisPass) return;
+        // A scene's first frames are its busiest (the switch, its pop-ins, whose sizes the worker
+        // makes): the files of the scenes after it are read from half a second on.
+        ++ticks;
+        if (switchedThisPass) switchTick = ticks;
+        if (ticks < switchTick + kWalkDelay && (walks.empty() || walks.front() != trackedBackground)) return;
         if (walks.empty()) {
             if (sweepAfterWalks) sweepAhead(kAheadGrace);
             sweepAfterWalks = false;
