@@ -33,6 +33,10 @@ NETWORK_WORDS = ("Temporary failure resolving", "Could not resolve", "Failed to 
                  "Unable to connect", "Connection failed", "Connection timed out", "Network is unreachable")
 
 
+# Root's tools live in sbin, which a test runner's PATH may lack.
+os.environ["PATH"] = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin"
+
+
 def log(msg):
     print(f"[fresh-debian {time.strftime('%H:%M:%S')}] {msg}", flush=True)
 
@@ -192,6 +196,9 @@ def main():
                 print(packed.stdout)
                 return 1
             deb = debs[0]
+        if not deb.is_file():
+            print(f"no package {deb}")
+            return 1
         started = time.monotonic()
         with open(cache / "lock", "w") as lock:  # one maker of the root, several users
             fcntl.flock(lock, fcntl.LOCK_EX)
