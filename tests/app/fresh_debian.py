@@ -236,9 +236,11 @@ def main():
                 raise StopIteration
             log(f"installed with apt after {time.monotonic() - started:.1f} s: "
                 f"{sum(1 for _ in pool.glob('*.deb'))} packages in the pool")
-            for f in pool.glob("*.deb"):
+            for f in pool.glob("*.deb"):  # whole files only: other runs link them
                 if not (archives / f.name).exists():
-                    shutil.copy(f, archives / f.name)
+                    part = archives / f".{f.name}.{os.getpid()}"
+                    shutil.copy(f, part)
+                    os.replace(part, archives / f.name)
 
             for f in ["usr/bin/snackshack", "usr/share/applications/snackshack.desktop",
                       "usr/share/icons/hicolor/scalable/apps/snackshack.svg",
