@@ -308,6 +308,33 @@ def main():
             kept = Path(tempfile.gettempdir()) / "snackshack-fresh-debian.png"
             shutil.copy(shot, kept)
             log(f"the picture the installed game drew: {kept}")
+
+        # The menu entry starts what was installed, with the icon that was installed.
+        desktop = root / "usr/share/applications/snackshack.desktop"
+        if desktop.is_file():
+            entry = dict(line.split("=", 1) for line in desktop.read_text().splitlines() if "=" in line)
+            exe = (entry.get("Exec", "").split() or [""])[0]
+            found = (root / exe.lstrip("/")).is_file() if exe.startswith("/") else any(
+                (root / d / exe).is_file() for d in ("usr/bin", "usr/games")) if exe else False
+            if not found:
+                fails.append(f"the desktop entry starts \"{exe}\", which is not installed")
+            icon = entry.get("Icon", "")
+            if not icon or not list((root / "usr/share/icons").rglob(f"{icon}.*")):
+                fails.append(f"the desktop entry's icon \"{icon}\" is not installed")
+
+        # Removing the game takes all of its files and leaves the player's.
+        with Proc(root):
+            purged = in_root(root, "apt-get", "purge", "-y", "-q", "snackshack")
+        if purged.returncode != 0:
+            print(purged.stdout)
+            fails.append("apt-get purge of the game failed")
+        else:
+            left = [f for f in ("usr/bin/snackshack", "usr/share/snackshack",
+                                "usr/share/applications/snackshack.desktop") if (root / f).exists()]
+            if left:
+                fails.append(f"still there after the game was purged: {left}")
+            if not settings.is_file():
+                fails.append("purging the game took the player's settings")
     except StopIteration:
         pass
     finally:
