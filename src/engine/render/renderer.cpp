@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
+#include "engine/render/coverage.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/platform.hpp"
 #include "engine/render/png_writer.hpp"
@@ -113,6 +115,8 @@ struct Renderer::Impl {
         float uMax = 1, vMax = 1;  // the picture's share of the texture
         std::uint64_t lastUsed = 0;
         bool owned = true;  // false: a render texture's, not ours to free
+        PixelRect opaque;   // texels with alpha 255 (empty: none known)
+        int texW = 0, texH = 0;
     };
     struct SpriteTex {
         Sprite hold;  // keeps the info (our key) alive
@@ -129,6 +133,19 @@ struct Renderer::Impl {
         SpriteTex* sprite;  // null: texture below (text) or none (solid)
         SDL_Texture* texture;
         int v0, vn, i0, in;
+        Level* level = nullptr;  // the sprite's texture, once resolved
+    };
+    // What fill saving decided for one quad.
+    struct Plan {
+        bool hidden = false, opaque = false, nearest = false;
+        int cut0 = 0, cutN = 0;  // its pieces in `cuts`
+    };
+    // One SDL_RenderGeometry call of fill saving.
+    struct Cmd {
+        SDL_Texture* texture;
+        int v0, vn;
+        bool blend, nearest;
+        int cut;  // index in `cuts`, or -1
     };
 
     SDL_Renderer* sdl;
@@ -145,8 +162,28 @@ struct Renderer::Impl {
     FrameStats* stats = nullptr;
     View view;
     bool tile = false;  // the software renderer
+    bool saving = true;
+    // Fill saving's buffers, reused.
+    Coverage cover;
+    std::vector<Plan> plans;
+    std::vector<PixelRect> cuts, pieces;
+    std::vector<Cmd> cmds;
+    std::vector<SDL_Vertex> out;
+    std::vector<int> pattern;
+    std::vector<SDL_Texture*> sharp;  // textures switched to nearest sampling this pass
+    // The last frame drawn into the output, to know an unchanged one.
+    std::vector<SDL_Vertex> lastVerts;
+    std::vector<std::pair<SDL_Texture*, int>> lastRuns, curRuns;
+    SDL_Color lastBg{0, 0, 0, 0};
+    int lastW = -1, lastH = -1;
+    std::uint64_t epoch = 0, lastEpoch = ~std::uint64_t{0};
+    bool held = false;   // the output holds that frame
+    bool shown = false;  // the screen shows it
     PngWriter shots;
     static constexpr float kSoftwareTile = 256;
+    static constexpr int kCutTile = 32;
+    static constexpr size_t kMaxCuts = 12;
+    static constexpr long long kMinCutSaving = 128 * 128;  // pixels worth a few more calls
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
         verts.reserve(4096);
@@ -154,7 +191,14 @@ struct Renderer::Impl {
         runs.reserve(512);
         scratch.reserve(64);
     }
+    // Textures changed behind the vertices' back: no frame may count as unchanged.
+    void forget() {
+        ++epoch;
+        held = shown = false;
+    }
+
     void clear() {
+        forget();
         for (auto& [info, s] : sprites)
             for (auto& l : s->levels)
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
@@ -164,6 +208,7 @@ struct Renderer::Impl {
 
     // The platform was reopened: its old renderer took every texture with it.
     void adopt(SDL_Renderer* r) {
+        forget();
         sprites.clear();
         texts.reset(r);
         sdl = r;
@@ -376,6 +421,11 @@ struct Renderer::Impl {
             best = takeLevel(s);
             best->bucket = k;
             best->tex = tex;
+            best->texW = surf->w;
+            best->texH = surf->h;
+            if (surf->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(surf))
+                best->opaque = opaqueRect(static_cast<const std::uint8_t*>(surf->pixels),
+                                          surf->w, surf->h, surf->pitch);
             // The rasteriser keeps the aspect and rounds up: the picture may not fill every
             // last texel.
             float k2 = std::min(static_cast<float>(surf->w) / info.width,
@@ -529,7 +579,9 @@ struct Renderer::Impl {
 
     // ----------------------------------------------------------------------------- passes
 
-    void draw(const View& v) {
+    // Builds the frame's quads; false when nothing needs drawing because the output (`reuse`
+    // Held) or the screen (Shown) already has this very frame.
+    bool draw(const View& v, Renderer::Reuse reuse) {
         view = v;
         ++pass;
         verts.clear();
@@ -537,8 +589,11 @@ struct Renderer::Impl {
         runs.clear();
         const Camera* cam = Camera::main();
         Color bg = cam->backgroundColor;
-        SDL_SetRenderDrawColor(sdl, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
-        SDL_RenderClear(sdl);
+        const SDL_Color clearColor{channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a)};
+        if (!saving) {
+            SDL_SetRenderDrawColor(sdl, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+            SDL_RenderClear(sdl);
+        }
         for (const ui::DrawItem& item : ui::drawList()) {
             bool overlay = item.canvas && item.canvas->overlay();
             if (overlay && !view.overlays) continue;
@@ -553,11 +608,59 @@ struct Renderer::Impl {
                 particles(*ps, m);
             }
         }
-        submit();
+        resolveAll();
+        bool drew = true;
+        if (!saving) {
+            held = shown = false;
+            submitPlain();
+        } else if (reuse == Renderer::Reuse::None) {
+            // Another target: what the output holds stays as it was.
+            clearTarget(clearColor);
+            submitSaving(clearColor);
+        } else {
+            bool same = remember(clearColor);
+            if (same && (reuse == Renderer::Reuse::Held ? held : shown)) {
+                stats->unchanged = true;
+                drew = false;
+            } else {
+                if (!same) shown = false;
+                clearTarget(clearColor);
+                submitSaving(clearColor);
+                held = true;
+            }
+        }
         if (pass % kSweepEvery == 0) sweep();
+        return drew;
     }
 
-    void submit() {
+    void clearTarget(SDL_Color c) {
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(sdl);
+    }
+
+    // Compares this frame with the last one drawn into the output and keeps it in its place;
+    // true when they are the same picture.
+    bool remember(SDL_Color bg) {
+        curRuns.clear();
+        for (const Run& r : runs) curRuns.emplace_back(r.texture, r.vn);
+        bool same = stats->rasterised == 0 && epoch == lastEpoch && view.tw == lastW &&
+                    view.th == lastH && std::memcmp(&bg, &lastBg, sizeof bg) == 0 &&
+                    curRuns == lastRuns && verts.size() == lastVerts.size() &&
+                    (verts.empty() ||
+                     std::memcmp(verts.data(), lastVerts.data(), verts.size() * sizeof(SDL_Vertex)) == 0);
+        if (!same) {
+            lastVerts.assign(verts.begin(), verts.end());
+            lastRuns.swap(curRuns);
+            lastBg = bg;
+            lastW = view.tw;
+            lastH = view.th;
+            lastEpoch = epoch;
+            held = false;
+        }
+        return same;
+    }
+
+    void resolveAll() {
         for (Run& run : runs) {
             if (!run.sprite) continue;
             Level* l = resolve(*run.sprite);
@@ -568,20 +671,266 @@ struct Renderer::Impl {
                                       verts[i].color.a};
                 }
                 run.texture = nullptr;
+                run.sprite = nullptr;
                 continue;
             }
             run.texture = l->tex;
+            run.level = l;
             if (l->uMax != 1 || l->vMax != 1)
                 for (int i = run.v0; i < run.v0 + run.vn; ++i) {
                     verts[i].tex_coord.x *= l->uMax;
                     verts[i].tex_coord.y *= l->vMax;
                 }
         }
+    }
+
+    // The quad's bounding box in whole pixels inside the target.
+    PixelRect box(const SDL_Vertex* v) const {
+        float minX = v[0].position.x, maxX = minX, minY = v[0].position.y, maxY = minY;
+        for (int i = 1; i < 4; ++i) {
+            minX = std::min(minX, v[i].position.x);
+            maxX = std::max(maxX, v[i].position.x);
+            minY = std::min(minY, v[i].position.y);
+            maxY = std::max(maxY, v[i].position.y);
+        }
+        auto px = [](float f, int hi) {
+            return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(hi)));
+        };
+        return {px(std::floor(minX), view.tw), px(std::floor(minY), view.th),
+                px(std::ceil(maxX), view.tw), px(std::ceil(maxY), view.th)};
+    }
+
+    void submitPlain() {
         for (const Run& run : runs) {
             if (run.in == 0) continue;
             SDL_RenderGeometry(sdl, run.texture, verts.data() + run.v0, run.vn,
                                indices.data() + run.i0, run.in);
             ++stats->drawCalls;
+            for (int q = 0; q < run.vn; q += 4) stats->fill += box(&verts[run.v0 + q]).area();
+        }
+    }
+
+    // Where the quad is an upright rectangle of fully opaque texels (or a solid colour) at full
+    // alpha: the pixels it alone decides, and whether all of it is opaque. Empty otherwise.
+    PixelRect opaquePart(const SDL_Vertex* v, const Run& run, bool& whole) const {
+        whole = false;
+        for (int i = 0; i < 4; ++i)
+            if (v[i].color.a != 255) return {};
+        // The corners' order is the quad's own: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+        const SDL_FPoint &p0 = v[0].position, &p1 = v[1].position, &p2 = v[2].position,
+                         &p3 = v[3].position;
+        if (!(p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x)) return {};
+        if (!(p0.x != p1.x && p1.y != p2.y)) return {};
+        // Texel margins: linear filtering reaches half a texel out; SDL's software renderer
+        // copies upright quads through a rounded source rectangle.
+        const float texMargin = tile ? 2.0f : 1.0f;
+        // Screen spans (x along p0 → p1, y along p1 → p2) that show opaque texels only.
+        float xa = p0.x, xb = p1.x, ya = p1.y, yb = p2.y;
+        if (run.texture) {
+            if (!run.level || run.level->opaque.empty()) return {};
+            const Level& l = *run.level;
+            // One axis: -1 no opaque texels, 0 some, 1 all of them.
+            auto span = [&](float s0, float s1, float t0, float t1, int lo, int hi, int size,
+                            float& outA, float& outB) {
+                t0 *= static_cast<float>(size);
+                t1 *= static_cast<float>(size);
+                if (!(t0 != t1)) return -1;
+                const float a = lo == 0 ? -1e30f : static_cast<float>(lo) + texMargin;
+                const float b = hi == size ? 1e30f : static_cast<float>(hi) - texMargin;
+                const float tmin = std::min(t0, t1), tmax = std::max(t0, t1);
+                const float ca = std::max(a, tmin), cb = std::min(b, tmax);
+                if (!(ca < cb)) return -1;
+                outA = s0 + (ca - t0) * (s1 - s0) / (t1 - t0);
+                outB = s0 + (cb - t0) * (s1 - s0) / (t1 - t0);
+                return ca == tmin && cb == tmax ? 1 : 0;
+            };
+            int wx = span(p0.x, p1.x, v[0].tex_coord.x, v[1].tex_coord.x, l.opaque.x0,
+                          l.opaque.x1, l.texW, xa, xb);
+            if (wx < 0) return {};
+            int wy = span(p1.y, p2.y, v[1].tex_coord.y, v[2].tex_coord.y, l.opaque.y0,
+                          l.opaque.y1, l.texH, ya, yb);
+            if (wy < 0) return {};
+            whole = wx == 1 && wy == 1;
+        } else {
+            whole = true;
+        }
+        if (xa > xb) std::swap(xa, xb);
+        if (ya > yb) std::swap(ya, yb);
+        // Corners on whole pixels cover exactly the pixels between them, the software tiles'
+        // seams included.
+        auto onPixel = [](float f) { return std::fabs(f - std::round(f)) < 1e-4f; };
+        if (onPixel(xa) && onPixel(xb) && onPixel(ya) && onPixel(yb)) {
+            auto px = [](float f) { return static_cast<int>(std::clamp(std::round(f), -1.0f, 65536.0f)); };
+            return {px(xa), px(ya), px(xb), px(yb)};
+        }
+        // Otherwise pixels whose centres lie inside, with room for the rasteriser's rounding
+        // (the software renderer truncates an upright quad's corners to whole pixels).
+        const float e = tile ? 2.0f : 1.0f / 64;
+        auto lo = [](float f) { return static_cast<int>(std::clamp(std::ceil(f), -1.0f, 65536.0f)); };
+        auto hi = [](float f) { return static_cast<int>(std::clamp(std::floor(f), -1.0f, 65536.0f)) + 1; };
+        return {lo(xa + e - 0.5f), lo(ya + e - 0.5f), hi(xb - e - 0.5f), hi(yb - e - 0.5f)};
+    }
+
+    // An upright quad showing its texels one to one, each pixel centre on a texel centre:
+    // linear filtering gives the texel itself there, and nearest sampling costs llvmpipe about
+    // half as much.
+    static bool oneToOne(const SDL_Vertex* v, int texW, int texH) {
+        const SDL_FPoint &p0 = v[0].position, &p1 = v[1].position, &p2 = v[2].position,
+                         &p3 = v[3].position;
+        if (!(p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x)) return false;
+        if (v[0].tex_coord.y != v[1].tex_coord.y || v[1].tex_coord.x != v[2].tex_coord.x ||
+            v[2].tex_coord.y != v[3].tex_coord.y || v[3].tex_coord.x != v[0].tex_coord.x)
+            return false;
+        auto axis = [](float s0, float s1, float u0, float u1, int size) {
+            const double t0 = static_cast<double>(u0) * size, t1 = static_cast<double>(u1) * size;
+            const double ds = static_cast<double>(s1) - s0, dt = t1 - t0;
+            constexpr double kSlack = 1e-4;
+            if (!(std::fabs(std::fabs(ds) - std::fabs(dt)) <= kSlack) || std::fabs(ds) < 0.5)
+                return false;
+            // Texel t's centre is t + 0.5: t0 - s0 (same direction) or t0 + s0 (mirrored) whole.
+            const double off = (ds > 0) == (dt > 0) ? t0 - s0 : t0 + s0;
+            return std::fabs(off - std::round(off)) <= kSlack;
+        };
+        return axis(p0.x, p1.x, v[0].tex_coord.x, v[1].tex_coord.x, texW) &&
+               axis(p1.y, p2.y, v[1].tex_coord.y, v[2].tex_coord.y, texH);
+    }
+
+    void submitSaving(SDL_Color bg) {
+        // The software renderer's blended copy keeps the target's alpha: pixels another quad
+        // would have touched first are only the same when the background is opaque.
+        const bool hide = !tile || bg.a == 255;
+        const int quads = static_cast<int>(verts.size() / 4);
+        plans.assign(static_cast<size_t>(quads), Plan{});
+        cuts.clear();
+        cover.reset(view.tw, view.th);
+        const int reach = tile ? 2 : 1;  // how far past its corners a quad may touch pixels
+        // Back to front: what a quad hides is known once everything drawn after it is.
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+            for (int q = r->vn - 4; q >= 0; q -= 4) {
+                const SDL_Vertex* v = &verts[r->v0 + q];
+                Plan& plan = plans[(r->v0 + q) / 4];
+                PixelRect b = box(v);
+                PixelRect reachBox{b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+                if (hide && cover.covered(reachBox)) {
+                    plan.hidden = true;
+                    ++stats->hidden;
+                    continue;
+                }
+                // Scissoring leaves the pixels it keeps exactly as they were; SDL's software
+                // renderer resamples a clipped copy, so there whole quads are hidden or not.
+                if (hide && !tile && cover.uncovered(reachBox, kCutTile, pieces, kMaxCuts)) {
+                    long long left = 0;
+                    for (const PixelRect& p : pieces) left += p.area();
+                    PixelRect inside{std::max(reachBox.x0, 0), std::max(reachBox.y0, 0),
+                                     std::min(reachBox.x1, view.tw), std::min(reachBox.y1, view.th)};
+                    if (inside.area() - left >= kMinCutSaving) {
+                        plan.cut0 = static_cast<int>(cuts.size());
+                        plan.cutN = static_cast<int>(pieces.size());
+                        cuts.insert(cuts.end(), pieces.begin(), pieces.end());
+                        ++stats->cut;
+                    }
+                }
+                bool whole = false;
+                PixelRect mine = opaquePart(v, *r, whole);
+                plan.opaque = whole;
+                if (!tile && r->texture) {
+                    int tw = 0, th = 0;
+                    if (r->level) {
+                        tw = r->level->texW;
+                        th = r->level->texH;
+                    } else if (!r->sprite) {
+                        SDL_QueryTexture(r->texture, nullptr, nullptr, &tw, &th);
+                    }
+                    plan.nearest = tw > 0 && th > 0 && oneToOne(v, tw, th);
+                }
+                if (!mine.empty()) cover.mark(mine);
+            }
+        }
+        // Front to back again, in calls.
+        cmds.clear();
+        out.clear();
+        for (const Run& r : runs) {
+            for (int q = 0; q < r.vn; q += 4) {
+                const Plan& plan = plans[(r.v0 + q) / 4];
+                if (plan.hidden) continue;
+                const bool blend = !plan.opaque;
+                const bool nearest = plan.nearest;
+                if (plan.opaque) ++stats->opaque;
+                if (plan.nearest) ++stats->exact;
+                const int at = static_cast<int>(out.size());
+                out.insert(out.end(), verts.begin() + r.v0 + q, verts.begin() + r.v0 + q + 4);
+                PixelRect b = box(&out[at]);
+                if (plan.cutN > 0) {
+                    for (int c = plan.cut0; c < plan.cut0 + plan.cutN; ++c) {
+                        cmds.push_back({r.texture, at, 4, blend, nearest, c});
+                        const PixelRect& p = cuts[c];
+                        stats->fill += PixelRect{std::max(b.x0, p.x0), std::max(b.y0, p.y0),
+                                                 std::min(b.x1, p.x1), std::min(b.y1, p.y1)}
+                                           .area();
+                    }
+                    continue;
+                }
+                stats->fill += b.area();
+                if (!cmds.empty()) {
+                    Cmd& last = cmds.back();
+                    if (last.texture == r.texture && last.blend == blend &&
+                        last.nearest == nearest && last.cut < 0 && last.v0 + last.vn == at) {
+                        last.vn += 4;
+                        continue;
+                    }
+                }
+                cmds.push_back({r.texture, at, 4, blend, nearest, -1});
+            }
+        }
+        int most = 0;
+        for (const Cmd& c : cmds) most = std::max(most, c.vn);
+        for (int k = static_cast<int>(pattern.size()) / 6 * 4; k < most; k += 4)
+            for (int i : {0, 1, 2, 0, 2, 3}) pattern.push_back(k + i);
+        int clipped = -1;
+        sharp.clear();
+        for (const Cmd& c : cmds) {
+            if (c.texture) {
+                // The filter is the texture's, set at once rather than queued with the call.
+                SDL_ScaleMode mode = SDL_ScaleModeLinear;
+                SDL_GetTextureScaleMode(c.texture, &mode);
+                const SDL_ScaleMode want = c.nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+                if (mode != want) {
+                    SDL_RenderFlush(sdl);
+                    SDL_SetTextureScaleMode(c.texture, want);
+                    if (c.nearest) sharp.push_back(c.texture);
+                }
+            }
+            if (c.cut != clipped) {
+                if (c.cut < 0) {
+                    SDL_RenderSetClipRect(sdl, nullptr);
+                } else {
+                    const PixelRect& p = cuts[c.cut];
+                    SDL_Rect rect{p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0};
+                    SDL_RenderSetClipRect(sdl, &rect);
+                }
+                clipped = c.cut;
+            }
+            if (!c.blend) {
+                if (c.texture)
+                    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+                else
+                    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            }
+            SDL_RenderGeometry(sdl, c.texture, out.data() + c.v0, c.vn, pattern.data(),
+                               c.vn / 4 * 6);
+            ++stats->drawCalls;
+            // A call keeps the mode it was queued with; everything else expects blending.
+            if (!c.blend) {
+                if (c.texture)
+                    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+                else
+                    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+            }
+        }
+        if (clipped >= 0) SDL_RenderSetClipRect(sdl, nullptr);
+        if (!sharp.empty()) {
+            SDL_RenderFlush(sdl);
+            for (SDL_Texture* t : sharp) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         }
     }
 };
@@ -658,8 +1007,17 @@ void Renderer::render() {
     }
     if (platform_.headless() && !requested_) return;
     requested_ = false;
-    drawFrame();
-    ++framesDrawn_;
+    const bool window = !platform_.headless();
+    // Uncovered, resized or restored: what the window shows is no longer known.
+    if (platform_.takeExposed()) impl_->shown = false;
+    const Outcome o = pass(window && shotPaths_.empty() ? Reuse::Shown : Reuse::Held);
+    if (o == Outcome::Unchanged) {
+        ++framesReused_;
+        // The window keeps showing the picture; nothing to present.
+        if (window && shotPaths_.empty()) return;
+    } else {
+        ++framesDrawn_;
+    }
     if (!shotPaths_.empty()) {
         // Read back before presenting: afterwards the back buffer's content is undefined.
         std::vector<std::uint8_t> px = impl_->shots.takeBuffer();
@@ -667,7 +1025,11 @@ void Renderer::render() {
         if (readPixels(px, w, h)) impl_->shots.submit(std::move(px), w, h, shotPaths_);
         shotPaths_.clear();
     }
-    if (!platform_.headless()) SDL_RenderPresent(platform_.renderer());
+    if (window) {
+        SDL_RenderPresent(platform_.renderer());
+        impl_->shown = o != Outcome::NotDrawn;
+        impl_->held = false;
+    }
 }
 
 void Renderer::requestScreenshot(const std::string& pngPath) {
@@ -677,8 +1039,19 @@ void Renderer::requestScreenshot(const std::string& pngPath) {
 
 void Renderer::waitForScreenshots() { impl_->shots.wait(); }
 
-void Renderer::drawFrame() {
-    if (!ready()) return;
+void Renderer::setFillSaving(bool on) {
+    if (impl_->saving != on) impl_->forget();
+    impl_->saving = on;
+}
+
+bool Renderer::fillSaving() const { return impl_->saving; }
+
+void Renderer::invalidate() { impl_->forget(); }
+
+void Renderer::drawFrame() { pass(Reuse::Held); }
+
+Renderer::Outcome Renderer::pass(Reuse reuse) {
+    if (!ready()) return Outcome::NotDrawn;
     if (platform_.deviceResets() != impl_->deviceResets) {
         impl_->deviceResets = platform_.deviceResets();
         clearCaches();
@@ -686,7 +1059,7 @@ void Renderer::drawFrame() {
     stats_ = {};
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(platform_.renderer(), &w, &h);
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return Outcome::NotDrawn;
     // Canvases follow the screen even in runs without an event system.
     ui::layoutCanvases();
     const Camera* cam = Camera::main();
@@ -700,7 +1073,7 @@ void Renderer::drawFrame() {
     v.viewW = cam->viewWidth();
     v.overlayX = static_cast<float>(w) / static_cast<float>(screen::width());
     v.overlayY = static_cast<float>(h) / static_cast<float>(screen::height());
-    impl_->draw(v);
+    return impl_->draw(v, reuse) ? Outcome::Drawn : Outcome::Unchanged;
 }
 
 bool Renderer::readPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
@@ -758,7 +1131,9 @@ bool Renderer::renderCamera(RenderTexture& target) {
     v.viewH = cam->viewHeight();
     v.viewW = v.viewH * static_cast<float>(target.w_) / static_cast<float>(target.h_);
     v.overlays = false;
-    impl_->draw(v);
+    impl_->draw(v, Reuse::None);
+    // Whatever shows this texture shows something new.
+    ++impl_->epoch;
     target.pixels_.resize(static_cast<size_t>(target.w_) * target.h_ * 4);
     bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, target.pixels_.data(),
                                    target.w_ * 4) == 0;
