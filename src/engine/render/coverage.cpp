@@ -93,42 +93,50 @@ bool Coverage::covered(PixelRect r) const {
     return true;
 }
 
+bool Coverage::tileOpen(int x0, int y0, int x1, int y1) const {
+    for (int y = y0; y < y1; ++y)
+        if (!rowCovered(y, x0, x1)) return true;
+    return false;
+}
+
 bool Coverage::uncovered(PixelRect r, int tile, std::vector<PixelRect>& out,
                          size_t maxRects) const {
-    out.clear();
-    r = clip(r, w_, h_);
-    if (r.empty()) return true;
-    tile = std::max(tile, 1);
-    for (int ty = r.y0 / tile; ty * tile < r.y1; ++ty) {
-        const int y0 = std::max(r.y0, ty * tile), y1 = std::min(r.y1, (ty + 1) * tile);
-        int runStart = -1;
-        for (int tx = r.x0 / tile;; ++tx) {
-            const bool inside = tx * tile < r.x1;
-            bool open = false;
-            int x0 = 0, x1 = 0;
-            if (inside) {
-                x0 = std::max(r.x0, tx * tile);
-                x1 = std::min(r.x1, (tx + 1) * tile);
-                for (int y = y0; y < y1 && !open; ++y) open = !rowCovered(y, x0, x1);
-            }
-            if (open && runStart < 0) runStart = x0;
-            if (!open && runStart >= 0) {
-                const int runEnd = inside ? x0 : r.x1;
-                // A run under the same run of the tile row above extends it.
-                auto above = std::find_if(out.begin(), out.end(), [&](const PixelRect& p) {
-                    return p.x0 == runStart && p.x1 == runEnd && p.y1 == y0;
-                });
-                if (above != out.end())
-                    above->y1 = y1;
-                else
-                    out.push_back({runStart, y0, runEnd, y1});
-                if (out.size() > maxRects) return false;
-                runStart = -1;
-            }
-            if (!inside) break;
-        }
+    return runs(r, tile, out, maxRects,
+                [this](PixelRect t) { return tileOpen(t.x0, t.y0, t.x1, t.y1); });
+}
+
+void AlphaBlocks::build(const std::uint8_t* rgba, int w, int h, int stride) {
+    sums_.clear();
+    if (!rgba || w <= 0 || h <= 0) return;
+    w_ = w;
+    h_ = h;
+    bw_ = (w + kBlock - 1) / kBlock;
+    bh_ = (h + kBlock - 1) / kBlock;
+    std::vector<std::uint8_t> filled(static_cast<size_t>(bw_) * bh_, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = rgba + static_cast<size_t>(y) * stride;
+        std::uint8_t* blocks = &filled[static_cast<size_t>(y / kBlock) * bw_];
+        for (int x = 0; x < w; ++x)
+            if (row[x * 4 + 3]) blocks[x / kBlock] = 1;
     }
-    return true;
+    sums_.assign(static_cast<size_t>(bw_ + 1) * (bh_ + 1), 0);
+    for (int by = 0; by < bh_; ++by)
+        for (int bx = 0; bx < bw_; ++bx)
+            sums_[static_cast<size_t>(by + 1) * (bw_ + 1) + bx + 1] =
+                filled[static_cast<size_t>(by) * bw_ + bx] +
+                sums_[static_cast<size_t>(by) * (bw_ + 1) + bx + 1] +
+                sums_[static_cast<size_t>(by + 1) * (bw_ + 1) + bx] -
+                sums_[static_cast<size_t>(by) * (bw_ + 1) + bx];
+}
+
+bool AlphaBlocks::any(PixelRect t) const {
+    if (sums_.empty()) return true;
+    t = clip(t, w_, h_);
+    if (t.empty()) return false;
+    const int bx0 = t.x0 / kBlock, by0 = t.y0 / kBlock;
+    const int bx1 = (t.x1 + kBlock - 1) / kBlock, by1 = (t.y1 + kBlock - 1) / kBlock;
+    auto at = [&](int bx, int by) { return sums_[static_cast<size_t>(by) * (bw_ + 1) + bx]; };
+    return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) > 0;
 }
 
 }  // namespace eng::render

@@ -116,6 +116,7 @@ struct Renderer::Impl {
         std::uint64_t lastUsed = 0;
         bool owned = true;  // false: a render texture's, not ours to free
         PixelRect opaque;   // texels with alpha 255 (empty: none known)
+        AlphaBlocks blocks;  // where it shows anything at all
         int texW = 0, texH = 0;
     };
     struct SpriteTex {
@@ -182,8 +183,9 @@ struct Renderer::Impl {
     PngWriter shots;
     static constexpr float kSoftwareTile = 256;
     static constexpr int kCutTile = 32;
-    static constexpr size_t kMaxCuts = 12;
+    static constexpr size_t kMaxCuts = 96;
     static constexpr long long kMinCutSaving = 128 * 128;  // pixels worth a few more calls
+    static constexpr long long kMinContentArea = 96 * 96;  // smaller quads are drawn whole
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
         verts.reserve(4096);
@@ -423,9 +425,11 @@ struct Renderer::Impl {
             best->tex = tex;
             best->texW = surf->w;
             best->texH = surf->h;
-            if (surf->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(surf))
-                best->opaque = opaqueRect(static_cast<const std::uint8_t*>(surf->pixels),
-                                          surf->w, surf->h, surf->pitch);
+            if (surf->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(surf)) {
+                const auto* px = static_cast<const std::uint8_t*>(surf->pixels);
+                best->opaque = opaqueRect(px, surf->w, surf->h, surf->pitch);
+                best->blocks.build(px, surf->w, surf->h, surf->pitch);
+            }
             // The rasteriser keeps the aspect and rounds up: the picture may not fill every
             // last texel.
             float k2 = std::min(static_cast<float>(surf->w) / info.width,
@@ -795,6 +799,72 @@ struct Renderer::Impl {
                axis(p1.y, p2.y, v[1].tex_coord.y, v[2].tex_coord.y, texH);
     }
 
+    // Whether a screen tile shows any texel of a quad's picture that is not fully transparent:
+    // the tile mapped back into the texture (the quad is a parallelogram), a texel wider for
+    // filtering. Without what it needs (no texture, a tiny or flat quad) every tile shows.
+    struct ContentTest {
+        const Level* level = nullptr;
+        float ox = 0, oy = 0, ixx = 0, ixy = 0, iyx = 0, iyy = 0;  // screen → (s, t)
+        float t0x = 0, t0y = 0, tux = 0, tuy = 0, tvx = 0, tvy = 0;  // (s, t) → texels
+        PixelRect bounds;
+
+        ContentTest(const SDL_Vertex* v, const Level* l, PixelRect reach) {
+            if (!l || !l->blocks.built() || reach.area() < kMinContentArea) return;
+            const float ax = v[1].position.x - v[0].position.x, ay = v[1].position.y - v[0].position.y;
+            const float bx = v[3].position.x - v[0].position.x, by = v[3].position.y - v[0].position.y;
+            const float det = ax * by - ay * bx;
+            if (!(std::fabs(det) > 1e-3f)) return;
+            ox = v[0].position.x;
+            oy = v[0].position.y;
+            ixx = by / det;
+            ixy = -bx / det;
+            iyx = -ay / det;
+            iyy = ax / det;
+            const float w = static_cast<float>(l->texW), h = static_cast<float>(l->texH);
+            t0x = v[0].tex_coord.x * w;
+            t0y = v[0].tex_coord.y * h;
+            tux = (v[1].tex_coord.x - v[0].tex_coord.x) * w;
+            tuy = (v[1].tex_coord.y - v[0].tex_coord.y) * h;
+            tvx = (v[3].tex_coord.x - v[0].tex_coord.x) * w;
+            tvy = (v[3].tex_coord.y - v[0].tex_coord.y) * h;
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            for (int i = 0; i < 4; ++i) {
+                lo[0] = std::min(lo[0], v[i].tex_coord.x * w);
+                hi[0] = std::max(hi[0], v[i].tex_coord.x * w);
+                lo[1] = std::min(lo[1], v[i].tex_coord.y * h);
+                hi[1] = std::max(hi[1], v[i].tex_coord.y * h);
+            }
+            bounds = texels(lo[0], lo[1], hi[0], hi[1]);
+            level = l;
+        }
+        static PixelRect texels(float x0, float y0, float x1, float y1) {
+            auto i = [](float f) { return static_cast<int>(std::clamp(f, -1.0f, 65536.0f)); };
+            // A texel more each way: linear filtering reaches into the neighbours.
+            return {i(std::floor(x0)) - 1, i(std::floor(y0)) - 1, i(std::ceil(x1)) + 1,
+                    i(std::ceil(y1)) + 1};
+        }
+        bool shows(PixelRect t) const {
+            if (!level) return true;
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            const float xs[2] = {static_cast<float>(t.x0), static_cast<float>(t.x1)};
+            const float ys[2] = {static_cast<float>(t.y0), static_cast<float>(t.y1)};
+            for (float x : xs)
+                for (float y : ys) {
+                    const float dx = x - ox, dy = y - oy;
+                    const float s = ixx * dx + ixy * dy, u = iyx * dx + iyy * dy;
+                    const float tx = t0x + s * tux + u * tvx, ty = t0y + s * tuy + u * tvy;
+                    lo[0] = std::min(lo[0], tx);
+                    hi[0] = std::max(hi[0], tx);
+                    lo[1] = std::min(lo[1], ty);
+                    hi[1] = std::max(hi[1], ty);
+                }
+            PixelRect r = texels(lo[0], lo[1], hi[0], hi[1]);
+            r = {std::max(r.x0, bounds.x0), std::max(r.y0, bounds.y0), std::min(r.x1, bounds.x1),
+                 std::min(r.y1, bounds.y1)};
+            return level->blocks.any(r);
+        }
+    };
+
     void submitSaving(SDL_Color bg) {
         // The software renderer's blended copy keeps the target's alpha: pixels another quad
         // would have touched first are only the same when the background is opaque.
@@ -817,8 +887,23 @@ struct Renderer::Impl {
                     continue;
                 }
                 // Scissoring leaves the pixels it keeps exactly as they were; SDL's software
-                // renderer resamples a clipped copy, so there whole quads are hidden or not.
-                if (hide && !tile && cover.uncovered(reachBox, kCutTile, pieces, kMaxCuts)) {
+                // renderer resamples a clipped upright copy, so there those are hidden whole or
+                // not at all (its big quads come as tiles, each on its own).
+                // Tiles where the picture is wholly transparent are left out too: blending
+                // nothing changes nothing.
+                const bool upright = v[0].position.y == v[1].position.y &&
+                                     v[1].position.x == v[2].position.x &&
+                                     v[2].position.y == v[3].position.y &&
+                                     v[3].position.x == v[0].position.x;
+                if (hide && (!tile || !upright)) {
+                    ContentTest content(v, r->level, reachBox);
+                    cover.pieces(reachBox, kCutTile, pieces, kMaxCuts,
+                                 [&](PixelRect t) { return content.shows(t); });
+                    if (pieces.empty()) {
+                        plan.hidden = true;
+                        ++stats->hidden;
+                        continue;
+                    }
                     long long left = 0;
                     for (const PixelRect& p : pieces) left += p.area();
                     PixelRect inside{std::max(reachBox.x0, 0), std::max(reachBox.y0, 0),
@@ -829,6 +914,11 @@ struct Renderer::Impl {
                         cuts.insert(cuts.end(), pieces.begin(), pieces.end());
                         ++stats->cut;
                     }
+                }
+                if (hide && tile && upright && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
+                    plan.hidden = true;
+                    ++stats->hidden;
+                    continue;
                 }
                 bool whole = false;
                 PixelRect mine = opaquePart(v, *r, whole);

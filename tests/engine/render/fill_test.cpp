@@ -109,6 +109,28 @@ TEST(CoverageMask, UncoveredPiecesHoldEveryClearPixelAndSkipCoveredTiles) {
     EXPECT_FALSE(holes.uncovered({0, 0, 256, 256}, 32, pieces, 4));
 }
 
+TEST(AlphaBlocks, TellWhereAPictureShowsAnything) {
+    // 64 × 40, clear but for one faint texel at (50, 30).
+    const int w = 64, h = 40;
+    std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
+    px[(30 * w + 50) * 4 + 3] = 1;
+    render::AlphaBlocks blocks;
+    blocks.build(px.data(), w, h, w * 4);
+    struct Case {
+        PixelRect texels;
+        bool any;
+    } cases[] = {
+        {{0, 0, 64, 40}, true},   {{50, 30, 51, 31}, true}, {{0, 0, 48, 40}, false},
+        {{0, 0, 64, 24}, false},  {{48, 24, 56, 32}, true}, {{-10, -10, 0, 0}, false},
+        {{60, 36, 900, 900}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blocks.any(c.texels), c.any) << c.texels.x0 << "," << c.texels.y0 << " "
+                                               << c.texels.x1 << "," << c.texels.y1;
+    render::AlphaBlocks unknown;  // never built: anything may show
+    EXPECT_TRUE(unknown.any({0, 0, 1, 1}));
+}
+
 // ------------------------------------------------------------------------------ renderer
 
 std::string sceneWith(const std::string& children, const std::string& bg = "[0.1, 0.2, 0.3, 1]") {
@@ -221,6 +243,25 @@ TEST_F(FillSavingTest, OpaquePicturesGoUnblendedAndAnOpaqueInsideHidesSmallerThi
     EXPECT_EQ(st.hidden, 1);  // the dot
     EXPECT_GE(st.opaque, 1);  // the backdrop
     EXPECT_TRUE(testing_support::near(at(640, 360), 0, 0, 1)) << at(640, 360);
+}
+
+TEST_F(FillSavingTest, WhereAPictureIsWhollyTransparentItIsNotDrawn) {
+    // An 800 × 600 picture that shows only a small dot near one corner, upright and turned.
+    write("Sprite/sparse.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600" viewBox="0 0 800 600">)"
+          R"(<circle cx="80" cy="80" r="40" fill="#ffffff" fill-opacity="0.8"/></svg>)");
+    for (const char* turn : {"", R"(, "rotation": 33)"}) {
+        SCOPED_TRACE(*turn ? "turned" : "upright");
+        engine::reset();
+        scene(sceneWith(image("under", "Sprite/under") + "," +
+                        image("sparse", "Sprite/sparse", turn, "[800, 600]")));
+        render::FrameStats saved = drawBothWays();
+        renderer().setFillSaving(false);
+        snap();
+        render::FrameStats plain = renderer().stats();
+        renderer().setFillSaving(true);
+        EXPECT_LT(saved.fill, plain.fill - 200000) << "most of the 800 × 600 is left out";
+    }
 }
 
 TEST_F(FillSavingTest, AnUnchangedFrameIsKeptAndEveryKindOfChangeDrawsAgain) {
