@@ -619,7 +619,6 @@ struct Renderer::Impl {
             submitPlain();
         } else if (reuse == Renderer::Reuse::None) {
             // Another target: what the output holds stays as it was.
-            clearTarget(clearColor);
             submitSaving(clearColor);
         } else {
             bool same = remember(clearColor);
@@ -628,7 +627,6 @@ struct Renderer::Impl {
                 drew = false;
             } else {
                 if (!same) shown = false;
-                clearTarget(clearColor);
                 submitSaving(clearColor);
                 held = true;
             }
@@ -936,6 +934,9 @@ struct Renderer::Impl {
                 if (!mine.empty()) cover.mark(mine);
             }
         }
+        // Opaque pictures over every pixel leave nothing of the clear to see. (The software
+        // renderer's blended copies keep the target's alpha, so there it is always cleared.)
+        if (tile || !cover.covered({0, 0, view.tw, view.th})) clearTarget(bg);
         // Front to back again, in calls.
         cmds.clear();
         out.clear();
