@@ -120,11 +120,14 @@ void Coverage::pieces(PixelRect r, int tile, std::vector<PixelRect>& out, size_t
         return true;
     };
     if (runs(r, tile, out, maxRects, keep)) return;
-    // Too many: finish the walk for the bounding box alone.
-    std::vector<PixelRect>& none = out;
-    none.clear();
-    runs(r, tile, none, static_cast<size_t>(-1), keep);
+    // Too many: every tile once more, for the bounding box alone.
     out.clear();
+    r = {r.x0 < 0 ? 0 : r.x0, r.y0 < 0 ? 0 : r.y0, r.x1 > w_ ? w_ : r.x1, r.y1 > h_ ? h_ : r.y1};
+    tile = tile < 1 ? 1 : tile;
+    for (int y = r.y0 / tile * tile; y < r.y1; y += tile)
+        for (int x = r.x0 / tile * tile; x < r.x1; x += tile)
+            keep(PixelRect{x > r.x0 ? x : r.x0, y > r.y0 ? y : r.y0,
+                           x + tile < r.x1 ? x + tile : r.x1, y + tile < r.y1 ? y + tile : r.y1});
     if (any) out.push_back(box);
 }
 

@@ -107,6 +107,10 @@ TEST(CoverageMask, UncoveredPiecesHoldEveryClearPixelAndSkipCoveredTiles) {
     for (int y = 0; y < 256; y += 64)
         for (int x = 0; x < 256; x += 64) holes.mark({x, y, x + 32, y + 32});
     EXPECT_FALSE(holes.uncovered({0, 0, 256, 256}, 32, pieces, 4));
+    // Asked with a limit, such pieces become their bounding box; tiles not wanted stay out.
+    holes.pieces({0, 0, 256, 256}, 32, pieces, 4, [](PixelRect t) { return t.x0 < 160; });
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], (PixelRect{0, 0, 160, 256}));
 }
 
 TEST(AlphaBlocks, TellWhereAPictureShowsAnything) {
