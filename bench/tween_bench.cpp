@@ -147,16 +147,20 @@ void BM_Tweeny_UpdateFloats(benchmark::State& state) {
 BENCHMARK(BM_Tweeny_UpdateFloats)->Unit(benchmark::kMicrosecond);
 
 // Looping floats, ours and tweeny's in turns in every iteration, so the machine's load falls on
-// both alike: 64,000 tweens of one second (OutQuad) looping forever, restart (0) or yoyo (1).
-// tweeny has no loops of its own: it is turned around the cheapest way its interface allows.
+// both alike: 64,000 tweens of one second (OutQuad) looping forever, restart (0), yoyo (1) or
+// incremental (2). tweeny has no loops of its own: it is turned around the cheapest way its
+// interface allows (for incremental, as for restart: it cannot carry on from where it ended).
 void BM_LoopingFloats_Paired(benchmark::State& state) {
     const bool yoyo = state.range(0) == 1;
+    const tw::LoopType type = state.range(0) == 0   ? tw::LoopType::Restart
+                              : state.range(0) == 1 ? tw::LoopType::Yoyo
+                                                    : tw::LoopType::Incremental;
     tw::reset();
     std::vector<float> ours(kFloatTweens, 0.0f), theirs(kFloatTweens, 0.0f);
     for (int i = 0; i < kFloatTweens; ++i)
         tw::to(&ours[i], static_cast<float>(i % 100), 1.0f)
             .setEase(tw::Ease::OutQuad)
-            .setLoops(-1, yoyo ? tw::LoopType::Yoyo : tw::LoopType::Restart);
+            .setLoops(-1, type);
     using T = tweeny::tween<float>;
     std::vector<T> tweens;
     tweens.reserve(kFloatTweens);
@@ -199,7 +203,7 @@ void BM_LoopingFloats_Paired(benchmark::State& state) {
     state.counters["tweeny/ours"] = theirsNs / oursNs;
     tw::reset();
 }
-BENCHMARK(BM_LoopingFloats_Paired)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopingFloats_Paired)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Steady-state churn: make a float tween and kill it, with 64,000 others running.
 void BM_Tween_CreateKill(benchmark::State& state) {
