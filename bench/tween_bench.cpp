@@ -225,6 +225,41 @@ void BM_Tween_CreateKill(benchmark::State& state) {
 }
 BENCHMARK(BM_Tween_CreateKill);
 
+// Churn with a callback whose capture is 40 bytes (a few references, handles and numbers, as
+// the game's onComplete lambdas hold): more than std::function keeps in place.
+void BM_Tween_CreateKillCallback40(benchmark::State& state) {
+    tw::reset();
+    std::vector<float> values(kFloatTweens + 1, 0.0f);
+    for (int i = 0; i < kFloatTweens; ++i) tw::to(&values[i], 1.0f, kLong);
+    tw::update(kDt);
+    float* x = &values[kFloatTweens];
+    int fired = 0;
+    struct Capture {
+        int* fired;
+        float* x;
+        uint64_t token;
+        double at;
+        float a, b;
+    };
+    static_assert(sizeof(Capture) == 40);
+    auto make = [&](uint64_t i) {
+        const Capture c{&fired, x, i, 0.5 * static_cast<double>(i), 1.0f, 2.0f};
+        return tw::to(x, 1.0f, 1.0f).onComplete([c] { *c.fired += c.a > c.b ? 1 : 0; });
+    };
+    for (uint64_t i = 0; i < 1000; ++i) make(i).kill();  // warm the free list
+    AllocWindow allocs;
+    uint64_t i = 0;
+    for (auto _ : state) {
+        // kill() has effects of its own: nothing here can be optimised away. (DoNotOptimize on
+        // the handle made g++ 12 read a stale copy of it in this loop.)
+        make(++i).kill();
+    }
+    allocs.report(state, 1, "allocs/tween");
+    perItem(state, 1);
+    tw::reset();
+}
+BENCHMARK(BM_Tween_CreateKillCallback40);
+
 // Churn as a game does it: a batch made in one frame, played a frame, then killed.
 void BM_Tween_CreateBatchUpdateKill(benchmark::State& state) {
     constexpr int kBatch = 1000;

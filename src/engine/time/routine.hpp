@@ -25,10 +25,11 @@ using std::experimental::suspend_always;
 }  // namespace eng::coro
 #endif
 #include <exception>
-#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+
+#include "engine/core/callback.hpp"
 
 namespace eng {
 
@@ -39,7 +40,7 @@ public:
         Wait wait = Wait::None;
         double due = 0;
         uint64_t frame = 0;
-        std::function<bool()> ready;
+        Callback<bool()> ready;
         std::exception_ptr error;
 
         Routine get_return_object() {
@@ -107,7 +108,7 @@ inline WaitFixedStep nextFixedStep() { return {}; }
 
 // Resumes, on the main thread, once `pred` returns true (checked once per frame).
 struct WaitUntil {
-    std::function<bool()> pred;
+    Callback<bool()> pred;
     bool await_ready() const { return pred(); }
     void await_suspend(Routine::Handle h) {
         h.promise().wait = Routine::promise_type::Wait::Poll;
@@ -115,7 +116,7 @@ struct WaitUntil {
     }
     void await_resume() const noexcept {}
 };
-inline WaitUntil waitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
+inline WaitUntil waitUntil(Callback<bool()> pred) { return {std::move(pred)}; }
 
 // Waits for an asynchronous operation and yields its result on the main thread.
 template <class T>

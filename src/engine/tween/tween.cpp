@@ -87,7 +87,7 @@ struct Cold {
     int32_t completed;  // passes done
     float pPrev;        // progress last written, in units of change
     uint8_t replaced;
-    bool anyFn;                         // some std::function below is set
+    bool anyFn;                         // some callback below is set
     float startMore[3], changeMore[3];  // components 1..3
     float end[4];                       // absolute: written as given when progress reaches 1
     double carry[4];                    // what rounding dropped from a relative tween's last write
@@ -97,9 +97,9 @@ struct Cold {
     double curTau;    // sequence: playhead in the current pass, kBefore before the pass
     int64_t curK;     // sequence: current pass
     uint32_t parent, prev, next, first, last;
-    std::function<void()> onComplete, onKill, onUpdate, call;
-    std::function<float()> getter;
-    std::function<void(float)> setter;
+    Callback<void()> onComplete, onKill, onUpdate, call;
+    Callback<float()> getter;
+    Callback<void(float)> setter;
 };
 
 struct PassPos {
@@ -309,11 +309,11 @@ void release(Rec& r) {
 
 // Runs a stored callback from a local copy, so the callback may replace or destroy its own
 // record. It is put back afterwards unless the record died or got a new callback meanwhile.
-[[gnu::noinline]] void invokeSet(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
+[[gnu::noinline]] void invokeSet(Rec& r, Callback<void()> Cold::*member, uint8_t replBit) {
     Cold& c = cold(r);
     if (!(c.*member)) return;
     const uint32_t gen = genOf(r);
-    std::function<void()> fn = std::move(c.*member);
+    Callback<void()> fn = std::move(c.*member);
     c.*member = nullptr;
     c.replaced &= static_cast<uint8_t>(~replBit);
     // A callback that fails (a scene object gone missing) is one log line; the frame goes on.
@@ -328,7 +328,7 @@ void release(Rec& r) {
         c.*member = std::move(fn);
 }
 
-inline void invoke(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
+inline void invoke(Rec& r, Callback<void()> Cold::*member, uint8_t replBit) {
     if (cold(r).anyFn) invokeSet(r, member, replBit);
 }
 
@@ -1070,7 +1070,7 @@ Tween& Tween::setShortestAngle(bool on) {
     return setFlag(*this, findTweenForStartFlag(*this, "setShortestAngle"), detail::kShortest, on);
 }
 
-Tween& Tween::onComplete(std::function<void()> fn) {
+Tween& Tween::onComplete(Callback<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         c.onComplete = std::move(fn);
@@ -1080,7 +1080,7 @@ Tween& Tween::onComplete(std::function<void()> fn) {
     return *this;
 }
 
-Tween& Tween::onKill(std::function<void()> fn) {
+Tween& Tween::onKill(Callback<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         c.onKill = std::move(fn);
@@ -1090,7 +1090,7 @@ Tween& Tween::onKill(std::function<void()> fn) {
     return *this;
 }
 
-Tween& Tween::onUpdate(std::function<void()> fn) {
+Tween& Tween::onUpdate(Callback<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         const bool has = static_cast<bool>(fn);
@@ -1219,13 +1219,13 @@ Sequence& Sequence::prependInterval(float seconds) {
     return *this;
 }
 
-Sequence& Sequence::appendCallback(std::function<void()> fn) {
+Sequence& Sequence::appendCallback(Callback<void()> fn) {
     if (Rec* s = detail::editableSeq(*this, "appendCallback"))
         return insertCallback(static_cast<float>(detail::cold(*s).seqDur), std::move(fn));
     return *this;
 }
 
-Sequence& Sequence::insertCallback(float atTime, std::function<void()> fn) {
+Sequence& Sequence::insertCallback(float atTime, Callback<void()> fn) {
     Rec* s = detail::editableSeq(*this, "insertCallback");
     if (!s) return *this;
     const double at = detail::checkedTime(atTime, "insertCallback");
@@ -1284,7 +1284,7 @@ Tween by(float* target, float change, float duration) {
     return t;
 }
 
-Tween to(std::function<float()> getter, std::function<void(float)> setter, float end,
+Tween to(Callback<float()> getter, Callback<void(float)> setter, float end,
          float duration) {
     if (!getter || !setter) {
         log::write("tween: to() with an empty getter or setter, nothing made");
