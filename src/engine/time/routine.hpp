@@ -24,12 +24,14 @@ using std::experimental::coroutine_handle;
 using std::experimental::suspend_always;
 }  // namespace eng::coro
 #endif
+#include <cstddef>
 #include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 
 #include "engine/core/callback.hpp"
+#include "engine/core/recycle.hpp"
 
 namespace eng {
 
@@ -50,6 +52,9 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        // Routines are started by everything the game spawns: their frames are kept for reuse.
+        static void* operator new(std::size_t n) { return recycle::take(n); }
+        static void operator delete(void* p, std::size_t n) noexcept { recycle::give(p, n); }
     };
     using Handle = coro::coroutine_handle<promise_type>;
 
