@@ -63,7 +63,7 @@ struct alignas(64) Rec {
     float duration;
     float delay;
     float timeScale;
-    uint32_t spare;
+    float passF;    // pass as a float, for incremental loops
     float start0;   // first component; the others are in Cold
     float change0;  // for an absolute to() that has not started: the end value
     uint8_t fast;   // plain float, one pass, playing, started
@@ -213,8 +213,13 @@ void refreshFast(Rec& r) {
     constexpr uint16_t kSlow = kPaused | kRelative | kSnap | kHasUpdate | kOwned;
     const bool plain = r.kind == Kind::Float && r.state == State::Playing && (r.flags & kStarted) &&
                        !(r.flags & kSlow) && r.duration > kEps;
-    // 1: one pass; 2: several or endless passes running forward, a few arithmetic steps a frame.
-    r.fast = !plain ? 0 : r.loops == 1 ? 1 : r.timeScale > 0.0f ? 2 : 0;
+    // 1: one pass; 2: several or endless passes running forward, a few arithmetic steps a frame
+    // (3: the same with an ease that calls the maths library).
+    r.fast = !plain                 ? 0
+             : r.loops == 1         ? 1
+             : r.timeScale <= 0.0f ? 0
+             : callFree(r.ease)     ? 2
+                                    : 3;
 }
 
 void addActive(Rec& r) {
@@ -499,6 +504,7 @@ bool gotoSimpleUnguarded(Rec& r, double pos, bool fire, bool force) {
     Cold& c = cold(r);
     r.pos = pos;
     r.pass = 0;  // a safe hint wherever the tween was moved to
+    r.passF = 0;
     const double local = pos - r.delay;
     float p = 0.0f;
     if (local < -kEps) {
@@ -792,7 +798,8 @@ void stepSlow(Rec& r, double pos) {
 // moves a tween resets it to 0), and time only runs forward on this path, so while the time is
 // clearly short of the end of that pass it is the pass: no division. The margin is relative, far
 // wider than the rounding of the division and of pass * length.
-inline bool stepLoopFast(Rec& r, double pos, double local) {
+template <bool kLibm>
+[[gnu::always_inline]] inline bool stepLoopFast(Rec& r, double pos, double local) {
     const double len = r.duration;
     const double x = local + kEps;
     int64_t pass = r.pass;
@@ -805,12 +812,19 @@ inline bool stepLoopFast(Rec& r, double pos, double local) {
         pass = local < len - kEps ? 0 : static_cast<int64_t>(std::min(x / len, 9.0e15));
         kLen = static_cast<double>(pass) * len;
     }
-    const double tau = std::clamp(local - kLen, 0.0, len);
+    // Inside the pass seen last frame, tau is at least -kEps and below len: a tau below 0 eases
+    // to exactly what 0 does (0, or 1 turned back), so only a newly found pass is clamped.
+    double tau = local - kLen;
+    if (found) tau = std::clamp(tau, 0.0, len);
     const float frac = static_cast<float>(tau) * r.invDuration;
     const LoopType type = r.loopType;
     const bool back = type == LoopType::Yoyo && (pass & 1);
-    float p = easeInline(r.ease, back ? 1.0f - frac : frac);
-    if (type == LoopType::Incremental) p = static_cast<float>(pass) + p;
+    const float t = back ? 1.0f - frac : frac;
+    // Stored before the ease (the slow path stores it again if it takes over): some eases call
+    // the maths library, and nothing in a floating-point register should have to survive that.
+    r.pos = pos;
+    float p = easeInline<kLibm>(r.ease, t);
+    if (type == LoopType::Incremental) p = (found ? static_cast<float>(pass) : r.passF) + p;
     if (p == 1.0f) return false;  // the exact end value lives in the cold record
     // Only a new pass (or the rare step near a pass's end) touches the cold record.
     if (found) [[unlikely]] {
@@ -819,8 +833,8 @@ inline bool stepLoopFast(Rec& r, double pos, double local) {
         c.completed = static_cast<int32_t>(std::min<int64_t>(pass, INT32_MAX));
         c.pPrev = p;
         r.pass = pass <= INT32_MAX ? static_cast<int32_t>(pass) : 0;
+        r.passF = static_cast<float>(r.pass);
     }
-    r.pos = pos;
     *r.target = r.start0 + r.change0 * p;
     return true;
 }
@@ -982,6 +996,7 @@ Tween& Tween::setEase(Ease e) {
             e = Ease::Linear;
         }
         r->ease = e;
+        detail::refreshFast(*r);
     }
     return *this;
 }
@@ -1115,6 +1130,7 @@ void Tween::restart() {
     if (!detail::valid(*r, gen)) return;
     r->pos = 0;
     r->pass = 0;
+    r->passF = 0;
     detail::cold(*r).completed = 0;
     r->state = State::Playing;
     r->flags = static_cast<uint16_t>(r->flags & ~detail::kPaused);
@@ -1354,10 +1370,11 @@ void update(float dt) {
     for (size_t i = 0; i < n; ++i) {
         Rec* r = act[i];
         if (!r) continue;
-        if (r->fast == 2) {
+        if (r->fast >= 2) {
             const double pos = r->pos + step * r->timeScale;
             const double local = pos - r->delay;
-            if (local >= 0.0 && detail::stepLoopFast(*r, pos, local))
+            if (local >= 0.0 && (r->fast == 2 ? detail::stepLoopFast<false>(*r, pos, local)
+                                              : detail::stepLoopFast<true>(*r, pos, local)))
                 continue;
             detail::stepSlow(*r, pos);
             act = p.active.data();
