@@ -798,8 +798,10 @@ void stepSlow(Rec& r, double pos) {
 // moves a tween resets it to 0), and time only runs forward on this path, so while the time is
 // clearly short of the end of that pass it is the pass: no division. The margin is relative, far
 // wider than the rounding of the division and of pass * length.
+// Out of line: on its own, the compiler keeps every value of it in registers (inlined into the
+// update loop, the ease's result and the time went through the stack).
 template <bool kLibm>
-[[gnu::always_inline]] inline bool stepLoopFast(Rec& r, double pos, double local) {
+[[gnu::noinline]] bool stepLoopFast(Rec& r, double pos, double local) {
     const double len = r.duration;
     const double x = local + kEps;
     int64_t pass = r.pass;
