@@ -26,8 +26,8 @@ public:
     static void* operator new(std::size_t n) { return recycle::take(n); }
     static void operator delete(void* p, std::size_t n) noexcept { recycle::give(p, n); }
     static void* operator new(std::size_t n, std::align_val_t a) { return ::operator new(n, a); }
-    static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept {
-        ::operator delete(p, n, a);
+    static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
+        ::operator delete(p, a);  // the unsized form: not every compiler declares the sized one
     }
 
     Object& object() const { return *object_; }

@@ -2,6 +2,9 @@
 
 #include <new>
 
+// Blocks are freed with the unsized operator delete: some compilers (clang before 19) do not
+// declare the sized one by default.
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SS_RECYCLE 0
 #elif defined(__has_feature)
@@ -37,7 +40,7 @@ struct Lists {
         for (std::size_t c = 0; c < kClasses; ++c)
             for (Block* b = head[c]; b;) {
                 Block* next = b->next;
-                ::operator delete(static_cast<void*>(b), (c + 1) * kGrain);
+                ::operator delete(static_cast<void*>(b));
                 b = next;
             }
     }
@@ -69,11 +72,11 @@ void* take(std::size_t bytes) {
 void give(void* p, std::size_t bytes) noexcept {
     if (!p) return;
     if (bytes > kMaxRecycled) {
-        ::operator delete(p, bytes);
+        ::operator delete(p);
         return;
     }
     if (tGone) {
-        ::operator delete(p, (classOf(bytes) + 1) * kGrain);
+        ::operator delete(p);
         return;
     }
     Block* b = static_cast<Block*>(p);
@@ -88,8 +91,8 @@ void* take(std::size_t bytes) {
     return ::operator new(bytes);
 }
 
-void give(void* p, std::size_t bytes) noexcept {
-    ::operator delete(p, bytes);
+void give(void* p, std::size_t) noexcept {
+    ::operator delete(p);
 }
 
 #endif

@@ -213,13 +213,13 @@ void refreshFast(Rec& r) {
     constexpr uint16_t kSlow = kPaused | kRelative | kSnap | kHasUpdate | kOwned;
     const bool plain = r.kind == Kind::Float && r.state == State::Playing && (r.flags & kStarted) &&
                        !(r.flags & kSlow) && r.duration > kEps;
-    // 1: one pass; 2: several or endless passes running forward, a few arithmetic steps a frame
-    // (3: the same with an ease that calls the maths library).
+    // 1: one pass; 2 and up: several or endless passes running forward, a few arithmetic steps
+    // a frame, by loop type and by whether the ease calls the maths library (kLoopSteps).
     r.fast = !plain                 ? 0
              : r.loops == 1         ? 1
              : r.timeScale <= 0.0f ? 0
-             : callFree(r.ease)     ? 2
-                                    : 3;
+                                    : static_cast<uint8_t>(2 + (callFree(r.ease) ? 0 : 3) +
+                                                           static_cast<int>(r.loopType));
 }
 
 void addActive(Rec& r) {
@@ -800,7 +800,7 @@ void stepSlow(Rec& r, double pos) {
 // wider than the rounding of the division and of pass * length.
 // Out of line: on its own, the compiler keeps every value of it in registers (inlined into the
 // update loop, the ease's result and the time went through the stack).
-template <bool kLibm>
+template <bool kLibm, LoopType kType>
 [[gnu::noinline]] bool stepLoopFast(Rec& r, double pos, double local) {
     const double len = r.duration;
     const double x = local + kEps;
@@ -819,14 +819,14 @@ template <bool kLibm>
     double tau = local - kLen;
     if (found) tau = std::clamp(tau, 0.0, len);
     const float frac = static_cast<float>(tau) * r.invDuration;
-    const LoopType type = r.loopType;
-    const bool back = type == LoopType::Yoyo && (pass & 1);
+    const bool back = kType == LoopType::Yoyo && (pass & 1);
     const float t = back ? 1.0f - frac : frac;
     // Stored before the ease (the slow path stores it again if it takes over): some eases call
     // the maths library, and nothing in a floating-point register should have to survive that.
     r.pos = pos;
     float p = easeInline<kLibm>(r.ease, t);
-    if (type == LoopType::Incremental) p = (found ? static_cast<float>(pass) : r.passF) + p;
+    if constexpr (kType == LoopType::Incremental)
+        p = (found ? static_cast<float>(pass) : r.passF) + p;
     if (p == 1.0f) return false;  // the exact end value lives in the cold record
     // Only a new pass (or the rare step near a pass's end) touches the cold record.
     if (found) [[unlikely]] {
@@ -840,6 +840,12 @@ template <bool kLibm>
     *r.target = r.start0 + r.change0 * p;
     return true;
 }
+
+// By Rec::fast - 2.
+constexpr bool (*kLoopSteps[6])(Rec&, double, double) = {
+    &stepLoopFast<false, LoopType::Restart>, &stepLoopFast<false, LoopType::Yoyo>,
+    &stepLoopFast<false, LoopType::Incremental>, &stepLoopFast<true, LoopType::Restart>,
+    &stepLoopFast<true, LoopType::Yoyo>, &stepLoopFast<true, LoopType::Incremental>};
 
 void setDuration(Rec& r, float d) {
     r.duration = d;
@@ -1375,8 +1381,7 @@ void update(float dt) {
         if (r->fast >= 2) {
             const double pos = r->pos + step * r->timeScale;
             const double local = pos - r->delay;
-            if (local >= 0.0 && (r->fast == 2 ? detail::stepLoopFast<false>(*r, pos, local)
-                                              : detail::stepLoopFast<true>(*r, pos, local)))
+            if (local >= 0.0 && detail::kLoopSteps[r->fast - 2](*r, pos, local))
                 continue;
             detail::stepSlow(*r, pos);
             act = p.active.data();
