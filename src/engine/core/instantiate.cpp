@@ -107,6 +107,8 @@ bool CopyPool::keep(std::unique_ptr<Object>& obj) {
     if (!obj || obj->copyOf_ == 0 || !Handled::resolveToken(obj->copyOf_)) return false;
     const uint64_t original = obj->copyOf_;
     auto& k = kept();
+    // Copies kept for originals that have died since are of no more use.
+    std::erase_if(k, [](const Kept& e) { return !Handled::resolveToken(e.original); });
     auto it = std::find_if(k.begin(), k.end(), [&](const Kept& e) { return e.original == original; });
     if (it == k.end()) {
         k.push_back({original, {}});
