@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libfontconfig-dev fonts-dejavu-core openssl ca-certificates
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   clang-14 libclang-rt-14-dev
+  dpkg-dev debootstrap python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "app/game_run.hpp"
+#include "engine/resources/json_read.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +35,18 @@ class InstallTest : public testing::Test {
         size_t wavs = 0;
         for (auto& e : fs::recursive_directory_iterator(prefix)) wavs += e.path().extension() == ".wav";
         EXPECT_EQ(wavs, 0u) << "the clips go in encoded";
+        // and the data files minified, each the same document as in the source tree.
+        for (const char* f : {"scenes/Main.json", "Sprite/bg_menu.svg"}) {
+            const fs::path installed = prefix / "share/snackshack/assets" / f, source = fs::path(SS_ASSETS_DIR) / f;
+            EXPECT_LT(fs::file_size(installed), fs::file_size(source)) << f;
+        }
+        std::string error;
+        auto slurp = [](const fs::path& p) {
+            std::ifstream in(p);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(eng::readJson(slurp(prefix / "share/snackshack/assets/scenes/Main.json"), error),
+                  eng::readJson(slurp(fs::path(SS_ASSETS_DIR) / "scenes/Main.json"), error));
 
         const fs::path moved = root / "elsewhere";
         fs::rename(prefix, moved);
