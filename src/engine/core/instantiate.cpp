@@ -72,9 +72,10 @@ struct Kept {
     std::vector<std::unique_ptr<Object>> trees;
 };
 
+// Never destroyed at exit, like the scenes (object.cpp): kept objects outlive the lists they use.
 std::vector<Kept>& kept() {
-    static std::vector<Kept> k;
-    return k;
+    static auto* k = new std::vector<Kept>;
+    return *k;
 }
 
 bool sameShape(const Object& a, const Object& b) {

@@ -396,13 +396,16 @@ Object* Scene::findRoot(std::string_view rootName) const {
 
 namespace world {
 namespace {
+// The two scenes are never destroyed at exit: objects still in them would run their destructors
+// after the lists and pools they unregister from (other function statics) were gone. reset()
+// empties them in order; whatever is left at exit goes with the process.
 std::unique_ptr<Scene>& activePtr() {
-    static std::unique_ptr<Scene> s = std::make_unique<Scene>("");
-    return s;
+    static auto* s = new std::unique_ptr<Scene>(std::make_unique<Scene>(""));
+    return *s;
 }
 std::unique_ptr<Scene>& persistentPtr() {
-    static std::unique_ptr<Scene> s = std::make_unique<Scene>("DontDestroyOnLoad");
-    return s;
+    static auto* s = new std::unique_ptr<Scene>(std::make_unique<Scene>("DontDestroyOnLoad"));
+    return *s;
 }
 
 void compactList() {
