@@ -333,6 +333,7 @@ void BM_Render(benchmark::State& state) {
     h.sync();
     uint64_t before = gAllocations.load();
     for (auto _ : state) {
+        h.renderer->invalidate();  // a frame drawn in full, as when the scene moves
         h.renderer->drawFrame();
         h.sync();
     }
@@ -377,6 +378,7 @@ void BM_RenderOverFloor(benchmark::State& state) {
     double ours = 0, floor = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
+        h.renderer->invalidate();
         h.renderer->drawFrame();
         h.sync();
         auto t1 = Clock::now();

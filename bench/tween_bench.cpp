@@ -147,16 +147,20 @@ void BM_Tweeny_UpdateFloats(benchmark::State& state) {
 BENCHMARK(BM_Tweeny_UpdateFloats)->Unit(benchmark::kMicrosecond);
 
 // Looping floats, ours and tweeny's in turns in every iteration, so the machine's load falls on
-// both alike: 64,000 tweens of one second (OutQuad) looping forever, restart (0) or yoyo (1).
-// tweeny has no loops of its own: it is turned around the cheapest way its interface allows.
+// both alike: 64,000 tweens of one second (OutQuad) looping forever, restart (0), yoyo (1) or
+// incremental (2). tweeny has no loops of its own: it is turned around the cheapest way its
+// interface allows (for incremental, as for restart: it cannot carry on from where it ended).
 void BM_LoopingFloats_Paired(benchmark::State& state) {
     const bool yoyo = state.range(0) == 1;
+    const tw::LoopType type = state.range(0) == 0   ? tw::LoopType::Restart
+                              : state.range(0) == 1 ? tw::LoopType::Yoyo
+                                                    : tw::LoopType::Incremental;
     tw::reset();
     std::vector<float> ours(kFloatTweens, 0.0f), theirs(kFloatTweens, 0.0f);
     for (int i = 0; i < kFloatTweens; ++i)
         tw::to(&ours[i], static_cast<float>(i % 100), 1.0f)
             .setEase(tw::Ease::OutQuad)
-            .setLoops(-1, yoyo ? tw::LoopType::Yoyo : tw::LoopType::Restart);
+            .setLoops(-1, type);
     using T = tweeny::tween<float>;
     std::vector<T> tweens;
     tweens.reserve(kFloatTweens);
@@ -199,7 +203,7 @@ void BM_LoopingFloats_Paired(benchmark::State& state) {
     state.counters["tweeny/ours"] = theirsNs / oursNs;
     tw::reset();
 }
-BENCHMARK(BM_LoopingFloats_Paired)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopingFloats_Paired)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Steady-state churn: make a float tween and kill it, with 64,000 others running.
 void BM_Tween_CreateKill(benchmark::State& state) {
@@ -220,6 +224,41 @@ void BM_Tween_CreateKill(benchmark::State& state) {
     tw::reset();
 }
 BENCHMARK(BM_Tween_CreateKill);
+
+// Churn with a callback whose capture is 40 bytes (a few references, handles and numbers, as
+// the game's onComplete lambdas hold): more than std::function keeps in place.
+void BM_Tween_CreateKillCallback40(benchmark::State& state) {
+    tw::reset();
+    std::vector<float> values(kFloatTweens + 1, 0.0f);
+    for (int i = 0; i < kFloatTweens; ++i) tw::to(&values[i], 1.0f, kLong);
+    tw::update(kDt);
+    float* x = &values[kFloatTweens];
+    int fired = 0;
+    struct Capture {
+        int* fired;
+        float* x;
+        uint64_t token;
+        double at;
+        float a, b;
+    };
+    static_assert(sizeof(Capture) == 40);
+    auto make = [&](uint64_t i) {
+        const Capture c{&fired, x, i, 0.5 * static_cast<double>(i), 1.0f, 2.0f};
+        return tw::to(x, 1.0f, 1.0f).onComplete([c] { *c.fired += c.a > c.b ? 1 : 0; });
+    };
+    for (uint64_t i = 0; i < 1000; ++i) make(i).kill();  // warm the free list
+    AllocWindow allocs;
+    uint64_t i = 0;
+    for (auto _ : state) {
+        // kill() has effects of its own: nothing here can be optimised away. (DoNotOptimize on
+        // the handle made g++ 12 read a stale copy of it in this loop.)
+        make(++i).kill();
+    }
+    allocs.report(state, 1, "allocs/tween");
+    perItem(state, 1);
+    tw::reset();
+}
+BENCHMARK(BM_Tween_CreateKillCallback40);
 
 // Churn as a game does it: a batch made in one frame, played a frame, then killed.
 void BM_Tween_CreateBatchUpdateKill(benchmark::State& state) {

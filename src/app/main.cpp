@@ -270,13 +270,8 @@ int main(int argc, char** argv) {
         const bool more = frame();
         timeFrame((SDL_GetPerformanceCounter() - start) / freq);
         if (!more) break;
-        if (!opt.headless) {
-            // Without vsync, keep to the target frame rate.
-            int fps = eng::Time::targetFrameRate() > 0 ? eng::Time::targetFrameRate() : 60;
-            double spent = (SDL_GetPerformanceCounter() - last) / freq;
-            double budget = 1.0 / fps;
-            if (spent < budget - 0.002) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
-        }
+        // Keeps to the frame rate when vsync does not (or nothing was presented).
+        if (!opt.headless) platform.pace(eng::Time::targetFrameRate());
     }
     report();
     renderer.waitForScreenshots();

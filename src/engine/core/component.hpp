@@ -1,10 +1,13 @@
 #pragma once
 // Components: behaviour attached to objects. The engine calls the lifecycle methods in the order
 // documented in docs/architecture.md; game code overrides the ones it needs.
+#include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "engine/core/handle.hpp"
+#include "engine/core/recycle.hpp"
 #include "engine/core/value.hpp"
 #include "engine/time/routine.hpp"
 
@@ -18,6 +21,14 @@ class Component : public Handled {
 public:
     Component() = default;
     ~Component() override;
+
+    // Components come and go with what the game spawns: their memory is kept for the next one.
+    static void* operator new(std::size_t n) { return recycle::take(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { recycle::give(p, n); }
+    static void* operator new(std::size_t n, std::align_val_t a) { return ::operator new(n, a); }
+    static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
+        ::operator delete(p, a);  // the unsized form: not every compiler declares the sized one
+    }
 
     Object& object() const { return *object_; }
     Transform& transform() const;

@@ -18,6 +18,15 @@ Table& table() {
 }  // namespace
 
 Handled::Handled() {
+    renewHandle();
+}
+
+Handled::~Handled() {
+    retireHandle();
+}
+
+void Handled::renewHandle() {
+    if (slot_ != 0) return;
     auto& t = table();
     if (!t.freeList.empty()) {
         slot_ = t.freeList.back();
@@ -30,11 +39,13 @@ Handled::Handled() {
     gen_ = t.slots[slot_].gen;
 }
 
-Handled::~Handled() {
+void Handled::retireHandle() {
+    if (slot_ == 0) return;
     auto& t = table();
     t.slots[slot_].ptr = nullptr;
     ++t.slots[slot_].gen;
     t.freeList.push_back(slot_);
+    slot_ = 0;
 }
 
 Handled* Handled::resolve(uint32_t slot, uint32_t gen) {

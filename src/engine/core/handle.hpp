@@ -23,6 +23,12 @@ public:
         return resolve(uint32_t(token & 0xffffffffu), uint32_t(token >> 32));
     }
 
+protected:
+    // A kept-for-reuse object: references to it read as null, as if it had been freed...
+    void retireHandle();
+    // ...until it is handed out again, as a new object with a new identity.
+    void renewHandle();
+
 private:
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;

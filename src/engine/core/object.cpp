@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/copy_pool.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
@@ -395,13 +396,16 @@ Object* Scene::findRoot(std::string_view rootName) const {
 
 namespace world {
 namespace {
+// The two scenes are never destroyed at exit: objects still in them would run their destructors
+// after the lists and pools they unregister from (other function statics) were gone. reset()
+// empties them in order; whatever is left at exit goes with the process.
 std::unique_ptr<Scene>& activePtr() {
-    static std::unique_ptr<Scene> s = std::make_unique<Scene>("");
-    return s;
+    static auto* s = new std::unique_ptr<Scene>(std::make_unique<Scene>(""));
+    return *s;
 }
 std::unique_ptr<Scene>& persistentPtr() {
-    static std::unique_ptr<Scene> s = std::make_unique<Scene>("DontDestroyOnLoad");
-    return s;
+    static auto* s = new std::unique_ptr<Scene>(std::make_unique<Scene>("DontDestroyOnLoad"));
+    return *s;
 }
 
 void compactList() {
@@ -442,6 +446,7 @@ void replaceActiveScene(std::unique_ptr<Scene> scene) {
     // Torn down while still active, so objects its teardown callbacks create go with it.
     if (activePtr()) freeScene(*activePtr());
     activePtr() = std::move(scene);
+    CopyPool::clear();
     compactList();
 }
 
@@ -452,8 +457,11 @@ void reportError(const Component& c, const char* what, const char* message) {
 void runStarts() {
     auto& q = Lifecycle::startQueue();
     // Starts that enable further components run in the same phase; the bound stops runaway chains.
+    // Batches hand their room back to the queue, so a steady frame allocates nothing here.
+    static std::vector<Ref<Component>> spare;
     for (int round = 0; round < 16 && !q.empty(); ++round) {
-        std::vector<Ref<Component>> batch;
+        std::vector<Ref<Component>> batch = std::move(spare);
+        batch.clear();
         batch.swap(q);
         for (auto& ref : batch) {
             Component* c = ref.get();
@@ -461,6 +469,8 @@ void runStarts() {
             Lifecycle::startMark(*c);
             guard(*c, "Start", [&] { c->Start(); });
         }
+        batch.clear();
+        if (batch.capacity() > spare.capacity()) spare = std::move(batch);
     }
 }
 
@@ -487,8 +497,11 @@ void runUpdates() {
 void flushDestroyed() {
     auto& objs = Lifecycle::destroyedObjects();
     auto& comps = Lifecycle::destroyedComponents();
+    static std::vector<Ref<Component>> cspare;
+    static std::vector<Ref<Object>> ospare;
     for (int round = 0; round < 16 && (!objs.empty() || !comps.empty()); ++round) {
-        std::vector<Ref<Component>> cbatch;
+        std::vector<Ref<Component>> cbatch = std::move(cspare);
+        cbatch.clear();
         cbatch.swap(comps);
         for (auto& ref : cbatch) {
             Component* c = ref.get();
@@ -496,15 +509,20 @@ void flushDestroyed() {
             Lifecycle::teardownComponent(*c);
             Lifecycle::removeComponent(*c);
         }
-        std::vector<Ref<Object>> obatch;
+        cbatch.clear();
+        if (cbatch.capacity() > cspare.capacity()) cspare = std::move(cbatch);
+        std::vector<Ref<Object>> obatch = std::move(ospare);
+        obatch.clear();
         obatch.swap(objs);
         for (auto& ref : obatch) {
             Object* o = ref.get();
             if (!o) continue;
             Lifecycle::teardown(*o);
             auto self = o->detach();
-            self.reset();
+            if (!CopyPool::keep(self)) self.reset();
         }
+        obatch.clear();
+        if (obatch.capacity() > ospare.capacity()) ospare = std::move(obatch);
     }
     compactList();
 }
@@ -512,6 +530,7 @@ void flushDestroyed() {
 void reset() {
     replaceActiveScene(std::make_unique<Scene>(""));
     freeScene(*persistentPtr());
+    CopyPool::clear();
     Lifecycle::destroyedObjects().clear();
     Lifecycle::destroyedComponents().clear();
     Lifecycle::startQueue().clear();

@@ -103,6 +103,9 @@ public:
     static void dontDestroyOnLoad(Object* obj);
     // Deep copy of the subtree with every component and registered field; references into the
     // copied subtree point into the copy. The copy is placed under `parent` (or at the root).
+    // A destroyed copy's objects are kept for the next copy of the same original (while that
+    // lives, until the scene changes): the next copy reuses them, with new components, new
+    // identities and the original's values, exactly as a fresh copy would be.
     static Object* instantiate(const Object& original, Object* parent = nullptr);
 
     // Engine use: an object not yet in any scene (the loader builds trees before placing them).
@@ -117,6 +120,7 @@ public:
 private:
     friend class Scene;
     friend struct Lifecycle;
+    friend struct CopyPool;
     template <class T>
     void collect(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
@@ -132,6 +136,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // true once placed in an active chain
     bool destroyPending_ = false;
+    uint64_t copyOf_ = 0;  // root of a copy: the original's handle token, for the copy pool
     Object* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;

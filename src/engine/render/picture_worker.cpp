@@ -39,6 +39,12 @@ void PictureWorker::run(PictureJob& job) {
     std::string svg;
     job.surface = rasterise(*job.info, svg, job.scale, job.error);
     if (!job.surface && job.error.empty()) job.error = "the image loader refused it";
+    SDL_Surface* s = job.surface;
+    if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(s)) {
+        const auto* px = static_cast<const std::uint8_t*>(s->pixels);
+        job.opaque = opaqueRect(px, s->w, s->h, s->pitch);
+        job.blocks.build(px, s->w, s->h, s->pitch);
+    }
 }
 
 void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/render/coverage.hpp"
+
 struct SDL_Surface;
 
 namespace eng::res {
@@ -36,6 +38,9 @@ struct PictureJob {
     // Set by whoever ran the job, before it became Done; the taker owns the surface.
     SDL_Surface* surface = nullptr;
     std::string error;
+    // What fill saving needs of the picture, found beside it.
+    PixelRect opaque;
+    AlphaBlocks blocks;
     // Pixels it will make, for the bounds on memory and on textures made per frame.
     std::int64_t pixels() const;
 };

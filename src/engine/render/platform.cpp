@@ -55,6 +55,7 @@ bool Platform::open(const PlatformConfig& config) {
     }
     open_ = true;
     quit_ = false;
+    exposed_ = true;
     ++generation_;
     return true;
 }
@@ -190,6 +191,16 @@ void Platform::close() {
     for (bool& u : fingerUsed_) u = false;
 }
 
+void Platform::pace(int fps) {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double budget = 1.0 / (fps > 0 ? fps : 60);
+    if (paceMark_ != 0) {
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - paceMark_) / freq;
+        if (spent < budget - 0.002) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
+    }
+    paceMark_ = SDL_GetPerformanceCounter();
+}
+
 const char* Platform::rendererName() const {
     SDL_RendererInfo info;
     if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return "none";
@@ -246,6 +257,18 @@ void Platform::pumpEvents() {
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        exposed_ = true;
+                        break;
+                    default:
+                        break;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     updateOutputSize();
@@ -263,6 +286,7 @@ void Platform::pumpEvents() {
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:
                 ++deviceResets_;
+                exposed_ = true;
                 break;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||

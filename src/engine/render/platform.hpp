@@ -43,6 +43,16 @@ class Platform {
     void pumpEvents();
     bool quitRequested() const { return quit_; }
     void clearQuit() { quit_ = false; }
+    // True once after the window was shown, uncovered, resized or restored, or its textures
+    // were lost (and after open): the picture on screen must be drawn again.
+    bool takeExposed() {
+        bool e = exposed_;
+        exposed_ = false;
+        return e;
+    }
+    // Ends a windowed frame: waits out what is left of 1/fps since the last call. Presenting
+    // with vsync has already waited; a frame that presented nothing must not spin.
+    void pace(int fps);
 
     bool headless() const { return config_.headless; }
     // Known once realized.
@@ -77,6 +87,8 @@ class Platform {
     bool videoInit_ = false;
     bool software_ = false;
     bool quit_ = false;
+    bool exposed_ = true;
+    std::uint64_t paceMark_ = 0;
     int outW_ = 0, outH_ = 0;
     unsigned deviceResets_ = 0;
     unsigned generation_ = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/render/coverage.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/picture_worker.hpp"
 #include "engine/render/platform.hpp"
@@ -141,6 +143,9 @@ struct Renderer::Impl {
         float uMax = 1, vMax = 1;  // the picture's share of the texture
         std::uint64_t lastUsed = 0;
         bool owned = true;  // false: a render texture's, not ours to free
+        PixelRect opaque;   // texels with alpha 255 (empty: none known)
+        AlphaBlocks blocks;  // where it shows anything at all
+        int texW = 0, texH = 0;
     };
     struct SpriteTex {
         Sprite hold;  // keeps the info (our key) alive
@@ -162,6 +167,9 @@ struct Renderer::Impl {
         std::shared_ptr<detail::PictureJob> job;  // null once the texture is made
         SDL_Texture* tex = nullptr;
         float uMax = 1, vMax = 1;
+        PixelRect opaque;
+        AlphaBlocks blocks;
+        int texW = 0, texH = 0;
         std::int64_t pixels = 0;
         std::uint64_t epoch = 0;       // the last scene change after which it was wanted
         std::uint64_t wantedPass = 0;  // the last pass that wanted it
@@ -170,6 +178,19 @@ struct Renderer::Impl {
         SpriteTex* sprite;  // null: texture below (text) or none (solid)
         SDL_Texture* texture;
         int v0, vn, i0, in;
+        Level* level = nullptr;  // the sprite's texture, once resolved
+    };
+    // What fill saving decided for one quad.
+    struct Plan {
+        bool hidden = false, opaque = false, nearest = false;
+        int cut0 = 0, cutN = 0;  // its pieces in `cuts`
+    };
+    // One SDL_RenderGeometry call of fill saving.
+    struct Cmd {
+        SDL_Texture* texture;
+        int v0, vn;
+        bool blend, nearest;
+        int cut;  // index in `cuts`, or -1
     };
 
     SDL_Renderer* sdl;
@@ -186,8 +207,29 @@ struct Renderer::Impl {
     FrameStats* stats = nullptr;
     View view;
     bool tile = false;  // the software renderer
+    bool saving = true;
+    // Fill saving's buffers, reused.
+    Coverage cover;
+    std::vector<Plan> plans;
+    std::vector<PixelRect> cuts, pieces;
+    std::vector<Cmd> cmds;
+    std::vector<SDL_Vertex> out;
+    std::vector<int> pattern;
+    std::vector<SDL_Texture*> sharp;  // textures switched to nearest sampling this pass
+    // The last frame drawn into the output, to know an unchanged one.
+    std::vector<SDL_Vertex> lastVerts;
+    std::vector<std::pair<SDL_Texture*, int>> lastRuns, curRuns;
+    SDL_Color lastBg{0, 0, 0, 0};
+    int lastW = -1, lastH = -1;
+    std::uint64_t epoch = 0, lastEpoch = ~std::uint64_t{0};
+    bool held = false;   // the output holds that frame
+    bool shown = false;  // the screen shows it
     PngWriter shots;
     static constexpr float kSoftwareTile = 256;
+    static constexpr int kCutTile = 32;
+    static constexpr size_t kMaxCuts = 96;
+    static constexpr long long kMinCutSaving = 128 * 128;  // pixels worth a few more calls
+    static constexpr long long kMinContentArea = 96 * 96;  // smaller quads are drawn whole
 
     std::unordered_map<const res::SpriteInfo*, std::vector<Ahead>> ahead;
     std::int64_t aheadPixels = 0;
@@ -197,7 +239,7 @@ struct Renderer::Impl {
     std::string trackedScene, trackedBackground;
     std::vector<std::string> walks;  // scenes whose files are still to be read, one a frame
     std::vector<std::string> walked;
-    std::uint64_t epoch = 1;
+    std::uint64_t sceneEpoch = 1;  // goes up with every scene change
     bool sweepAfterWalks = false;
     bool switchedThisPass = false;
     std::uint64_t ticks = 0, switchTick = 0;  // frames seen by track()
@@ -211,7 +253,14 @@ struct Renderer::Impl {
         tweened.reserve(64);
         scratch.reserve(64);
     }
+    // Textures changed behind the vertices' back: no frame may count as unchanged.
+    void forget() {
+        ++epoch;
+        held = shown = false;
+    }
+
     void clear() {
+        forget();
         for (auto& [info, s] : sprites)
             for (auto& l : s->levels)
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
@@ -222,6 +271,7 @@ struct Renderer::Impl {
 
     // The platform was reopened: its old renderer took every texture with it.
     void adopt(SDL_Renderer* r) {
+        forget();
         sprites.clear();
         dropAhead(false);
         texts.reset(r);
@@ -382,7 +432,7 @@ struct Renderer::Impl {
                 if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) return;
         }
         if (Ahead* a = findAhead(info.get(), bucket)) {
-            a->epoch = epoch;
+            a->epoch = sceneEpoch;
             a->wantedPass = pass;
             return;
         }
@@ -397,7 +447,7 @@ struct Renderer::Impl {
         a.bucket = bucket;
         a.job = job;
         a.pixels = px;
-        a.epoch = epoch;
+        a.epoch = sceneEpoch;
         a.wantedPass = pass;
         ahead[info.get()].push_back(std::move(a));
         aheadPixels += px;
@@ -429,7 +479,7 @@ struct Renderer::Impl {
         const std::string& active = scenes::activeName();
         if (active != trackedScene) {
             trackedScene = active;
-            ++epoch;
+            ++sceneEpoch;
             walks.assign(1, active);
             walked.clear();
             sweepAfterWalks = true;
@@ -468,7 +518,7 @@ struct Renderer::Impl {
         for (auto it = ahead.begin(); it != ahead.end();) {
             auto& list = it->second;
             for (size_t i = list.size(); i-- > 0;)
-                if (list[i].epoch < epoch && list[i].wantedPass + grace < pass) forget(list, i, true);
+                if (list[i].epoch < sceneEpoch && list[i].wantedPass + grace < pass) forget(list, i, true);
             if (list.empty())
                 it = ahead.erase(it);
             else
@@ -502,6 +552,10 @@ struct Renderer::Impl {
         a.tex = textureFrom(surf);
         if (!a.tex) return false;
         pictureShare(*a.info, isScalable(*a.info), surf->w, surf->h, a.uMax, a.vMax);
+        a.texW = surf->w;
+        a.texH = surf->h;
+        a.opaque = a.job->opaque;
+        a.blocks = std::move(a.job->blocks);
         a.job.reset();
         --aheadInFlight;
         return true;
@@ -543,6 +597,10 @@ struct Renderer::Impl {
         l->tex = a.tex;
         l->uMax = a.uMax;
         l->vMax = a.vMax;
+        l->texW = a.texW;
+        l->texH = a.texH;
+        l->opaque = a.opaque;
+        l->blocks = std::move(a.blocks);
         a.tex = nullptr;  // the level owns it now
         forget(list, i, false);
         if (list.empty()) ahead.erase(it);
@@ -656,6 +714,13 @@ struct Renderer::Impl {
             best = takeLevel(s);
             best->bucket = k;
             best->tex = tex;
+            best->texW = surf->w;
+            best->texH = surf->h;
+            if (surf->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(surf)) {
+                const auto* px = static_cast<const std::uint8_t*>(surf->pixels);
+                best->opaque = opaqueRect(px, surf->w, surf->h, surf->pitch);
+                best->blocks.build(px, surf->w, surf->h, surf->pitch);
+            }
             pictureShare(info, svg, surf->w, surf->h, best->uMax, best->vMax);
             SDL_FreeSurface(surf);
             ++stats->rasterised;
@@ -853,7 +918,9 @@ struct Renderer::Impl {
 
     // ----------------------------------------------------------------------------- passes
 
-    void draw(const View& v) {
+    // Builds the frame's quads; false when nothing needs drawing because the output (`reuse`
+    // Held) or the screen (Shown) already has this very frame.
+    bool draw(const View& v, Renderer::Reuse reuse) {
         view = v;
         ++pass;
         if (sdl) tweens::scaleTweened(tweened);
@@ -863,8 +930,11 @@ struct Renderer::Impl {
         runs.clear();
         const Camera* cam = Camera::main();
         Color bg = cam->backgroundColor;
-        SDL_SetRenderDrawColor(sdl, channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a));
-        SDL_RenderClear(sdl);
+        const SDL_Color clearColor{channel(bg.r), channel(bg.g), channel(bg.b), channel(bg.a)};
+        if (!saving) {
+            SDL_SetRenderDrawColor(sdl, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+            SDL_RenderClear(sdl);
+        }
         for (const ui::DrawItem& item : ui::drawList()) {
             bool overlay = item.canvas && item.canvas->overlay();
             if (overlay && !view.overlays) continue;
@@ -879,11 +949,57 @@ struct Renderer::Impl {
                 particles(*ps, m);
             }
         }
-        submit();
+        resolveAll();
+        bool drew = true;
+        if (!saving) {
+            held = shown = false;
+            submitPlain();
+        } else if (reuse == Renderer::Reuse::None) {
+            // Another target: what the output holds stays as it was.
+            submitSaving(clearColor);
+        } else {
+            bool same = remember(clearColor);
+            if (same && (reuse == Renderer::Reuse::Held ? held : shown)) {
+                stats->unchanged = true;
+                drew = false;
+            } else {
+                if (!same) shown = false;
+                submitSaving(clearColor);
+                held = true;
+            }
+        }
         if (pass % kSweepEvery == 0) sweep();
+        return drew;
     }
 
-    void submit() {
+    void clearTarget(SDL_Color c) {
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(sdl);
+    }
+
+    // Compares this frame with the last one drawn into the output and keeps it in its place;
+    // true when they are the same picture.
+    bool remember(SDL_Color bg) {
+        curRuns.clear();
+        for (const Run& r : runs) curRuns.emplace_back(r.texture, r.vn);
+        bool same = stats->rasterised == 0 && stats->madeAhead == 0 && stats->texts == 0 && epoch == lastEpoch && view.tw == lastW &&
+                    view.th == lastH && std::memcmp(&bg, &lastBg, sizeof bg) == 0 &&
+                    curRuns == lastRuns && verts.size() == lastVerts.size() &&
+                    (verts.empty() ||
+                     std::memcmp(verts.data(), lastVerts.data(), verts.size() * sizeof(SDL_Vertex)) == 0);
+        if (!same) {
+            lastVerts.assign(verts.begin(), verts.end());
+            lastRuns.swap(curRuns);
+            lastBg = bg;
+            lastW = view.tw;
+            lastH = view.th;
+            lastEpoch = epoch;
+            held = false;
+        }
+        return same;
+    }
+
+    void resolveAll() {
         for (Run& run : runs) {
             if (!run.sprite) continue;
             Level* l = resolve(*run.sprite);
@@ -894,20 +1010,355 @@ struct Renderer::Impl {
                                       verts[i].color.a};
                 }
                 run.texture = nullptr;
+                run.sprite = nullptr;
                 continue;
             }
             run.texture = l->tex;
+            run.level = l;
             if (l->uMax != 1 || l->vMax != 1)
                 for (int i = run.v0; i < run.v0 + run.vn; ++i) {
                     verts[i].tex_coord.x *= l->uMax;
                     verts[i].tex_coord.y *= l->vMax;
                 }
         }
+    }
+
+    // The quad's bounding box in whole pixels inside the target.
+    PixelRect box(const SDL_Vertex* v) const {
+        float minX = v[0].position.x, maxX = minX, minY = v[0].position.y, maxY = minY;
+        for (int i = 1; i < 4; ++i) {
+            minX = std::min(minX, v[i].position.x);
+            maxX = std::max(maxX, v[i].position.x);
+            minY = std::min(minY, v[i].position.y);
+            maxY = std::max(maxY, v[i].position.y);
+        }
+        auto px = [](float f, int hi) {
+            return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(hi)));
+        };
+        return {px(std::floor(minX), view.tw), px(std::floor(minY), view.th),
+                px(std::ceil(maxX), view.tw), px(std::ceil(maxY), view.th)};
+    }
+
+    void submitPlain() {
         for (const Run& run : runs) {
             if (run.in == 0) continue;
             SDL_RenderGeometry(sdl, run.texture, verts.data() + run.v0, run.vn,
                                indices.data() + run.i0, run.in);
             ++stats->drawCalls;
+            for (int q = 0; q < run.vn; q += 4) stats->fill += box(&verts[run.v0 + q]).area();
+        }
+    }
+
+    // Where the quad is an upright rectangle of fully opaque texels (or a solid colour) at full
+    // alpha: the pixels it alone decides, and whether all of it is opaque. Empty otherwise.
+    PixelRect opaquePart(const SDL_Vertex* v, const Run& run, bool& whole) const {
+        whole = false;
+        for (int i = 0; i < 4; ++i)
+            if (v[i].color.a != 255) return {};
+        // The corners' order is the quad's own: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+        const SDL_FPoint &p0 = v[0].position, &p1 = v[1].position, &p2 = v[2].position,
+                         &p3 = v[3].position;
+        if (!(p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x)) return {};
+        if (!(p0.x != p1.x && p1.y != p2.y)) return {};
+        // Texel margins: linear filtering reaches half a texel out; SDL's software renderer
+        // copies upright quads through a rounded source rectangle.
+        const float texMargin = tile ? 2.0f : 1.0f;
+        // Screen spans (x along p0 → p1, y along p1 → p2) that show opaque texels only.
+        float xa = p0.x, xb = p1.x, ya = p1.y, yb = p2.y;
+        if (run.texture) {
+            if (!run.level || run.level->opaque.empty()) return {};
+            const Level& l = *run.level;
+            // One axis: -1 no opaque texels, 0 some, 1 all of them.
+            auto span = [&](float s0, float s1, float t0, float t1, int lo, int hi, int size,
+                            float& outA, float& outB) {
+                t0 *= static_cast<float>(size);
+                t1 *= static_cast<float>(size);
+                if (!(t0 != t1)) return -1;
+                const float a = lo == 0 ? -1e30f : static_cast<float>(lo) + texMargin;
+                const float b = hi == size ? 1e30f : static_cast<float>(hi) - texMargin;
+                const float tmin = std::min(t0, t1), tmax = std::max(t0, t1);
+                const float ca = std::max(a, tmin), cb = std::min(b, tmax);
+                if (!(ca < cb)) return -1;
+                outA = s0 + (ca - t0) * (s1 - s0) / (t1 - t0);
+                outB = s0 + (cb - t0) * (s1 - s0) / (t1 - t0);
+                return ca == tmin && cb == tmax ? 1 : 0;
+            };
+            int wx = span(p0.x, p1.x, v[0].tex_coord.x, v[1].tex_coord.x, l.opaque.x0,
+                          l.opaque.x1, l.texW, xa, xb);
+            if (wx < 0) return {};
+            int wy = span(p1.y, p2.y, v[1].tex_coord.y, v[2].tex_coord.y, l.opaque.y0,
+                          l.opaque.y1, l.texH, ya, yb);
+            if (wy < 0) return {};
+            whole = wx == 1 && wy == 1;
+        } else {
+            whole = true;
+        }
+        if (xa > xb) std::swap(xa, xb);
+        if (ya > yb) std::swap(ya, yb);
+        // Corners on whole pixels cover exactly the pixels between them, the software tiles'
+        // seams included.
+        auto onPixel = [](float f) { return std::fabs(f - std::round(f)) < 1e-4f; };
+        if (onPixel(xa) && onPixel(xb) && onPixel(ya) && onPixel(yb)) {
+            auto px = [](float f) { return static_cast<int>(std::clamp(std::round(f), -1.0f, 65536.0f)); };
+            return {px(xa), px(ya), px(xb), px(yb)};
+        }
+        // Otherwise pixels whose centres lie inside, with room for the rasteriser's rounding
+        // (the software renderer truncates an upright quad's corners to whole pixels).
+        const float e = tile ? 2.0f : 1.0f / 64;
+        auto lo = [](float f) { return static_cast<int>(std::clamp(std::ceil(f), -1.0f, 65536.0f)); };
+        auto hi = [](float f) { return static_cast<int>(std::clamp(std::floor(f), -1.0f, 65536.0f)) + 1; };
+        return {lo(xa + e - 0.5f), lo(ya + e - 0.5f), hi(xb - e - 0.5f), hi(yb - e - 0.5f)};
+    }
+
+    // An upright quad showing its texels one to one, each pixel centre on a texel centre:
+    // linear filtering gives the texel itself there, and nearest sampling costs llvmpipe about
+    // half as much.
+    static bool oneToOne(const SDL_Vertex* v, int texW, int texH) {
+        const SDL_FPoint &p0 = v[0].position, &p1 = v[1].position, &p2 = v[2].position,
+                         &p3 = v[3].position;
+        if (!(p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x)) return false;
+        if (v[0].tex_coord.y != v[1].tex_coord.y || v[1].tex_coord.x != v[2].tex_coord.x ||
+            v[2].tex_coord.y != v[3].tex_coord.y || v[3].tex_coord.x != v[0].tex_coord.x)
+            return false;
+        auto axis = [](float s0, float s1, float u0, float u1, int size) {
+            const double t0 = static_cast<double>(u0) * size, t1 = static_cast<double>(u1) * size;
+            const double ds = static_cast<double>(s1) - s0, dt = t1 - t0;
+            constexpr double kSlack = 1e-4;
+            if (!(std::fabs(std::fabs(ds) - std::fabs(dt)) <= kSlack) || std::fabs(ds) < 0.5)
+                return false;
+            // Texel t's centre is t + 0.5: t0 - s0 (same direction) or t0 + s0 (mirrored) whole.
+            const double off = (ds > 0) == (dt > 0) ? t0 - s0 : t0 + s0;
+            return std::fabs(off - std::round(off)) <= kSlack;
+        };
+        return axis(p0.x, p1.x, v[0].tex_coord.x, v[1].tex_coord.x, texW) &&
+               axis(p1.y, p2.y, v[1].tex_coord.y, v[2].tex_coord.y, texH);
+    }
+
+    // Whether a screen tile shows any texel of a quad's picture that is not fully transparent:
+    // the tile mapped back into the texture (the quad is a parallelogram), a texel wider for
+    // filtering. Without what it needs (no texture, a tiny or flat quad) every tile shows.
+    struct ContentTest {
+        const Level* level = nullptr;
+        float ox = 0, oy = 0, ixx = 0, ixy = 0, iyx = 0, iyy = 0;  // screen → (s, t)
+        float t0x = 0, t0y = 0, tux = 0, tuy = 0, tvx = 0, tvy = 0;  // (s, t) → texels
+        PixelRect bounds;
+
+        ContentTest(const SDL_Vertex* v, const Level* l, PixelRect reach) {
+            if (!l || !l->blocks.built() || reach.area() < kMinContentArea) return;
+            const float ax = v[1].position.x - v[0].position.x, ay = v[1].position.y - v[0].position.y;
+            const float bx = v[3].position.x - v[0].position.x, by = v[3].position.y - v[0].position.y;
+            const float det = ax * by - ay * bx;
+            if (!(std::fabs(det) > 1e-3f)) return;
+            ox = v[0].position.x;
+            oy = v[0].position.y;
+            ixx = by / det;
+            ixy = -bx / det;
+            iyx = -ay / det;
+            iyy = ax / det;
+            const float w = static_cast<float>(l->texW), h = static_cast<float>(l->texH);
+            t0x = v[0].tex_coord.x * w;
+            t0y = v[0].tex_coord.y * h;
+            tux = (v[1].tex_coord.x - v[0].tex_coord.x) * w;
+            tuy = (v[1].tex_coord.y - v[0].tex_coord.y) * h;
+            tvx = (v[3].tex_coord.x - v[0].tex_coord.x) * w;
+            tvy = (v[3].tex_coord.y - v[0].tex_coord.y) * h;
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            for (int i = 0; i < 4; ++i) {
+                lo[0] = std::min(lo[0], v[i].tex_coord.x * w);
+                hi[0] = std::max(hi[0], v[i].tex_coord.x * w);
+                lo[1] = std::min(lo[1], v[i].tex_coord.y * h);
+                hi[1] = std::max(hi[1], v[i].tex_coord.y * h);
+            }
+            bounds = texels(lo[0], lo[1], hi[0], hi[1]);
+            level = l;
+        }
+        static PixelRect texels(float x0, float y0, float x1, float y1) {
+            auto i = [](float f) { return static_cast<int>(std::clamp(f, -1.0f, 65536.0f)); };
+            // A texel more each way: linear filtering reaches into the neighbours.
+            return {i(std::floor(x0)) - 1, i(std::floor(y0)) - 1, i(std::ceil(x1)) + 1,
+                    i(std::ceil(y1)) + 1};
+        }
+        bool shows(PixelRect t) const {
+            if (!level) return true;
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            const float xs[2] = {static_cast<float>(t.x0), static_cast<float>(t.x1)};
+            const float ys[2] = {static_cast<float>(t.y0), static_cast<float>(t.y1)};
+            for (float x : xs)
+                for (float y : ys) {
+                    const float dx = x - ox, dy = y - oy;
+                    const float s = ixx * dx + ixy * dy, u = iyx * dx + iyy * dy;
+                    const float tx = t0x + s * tux + u * tvx, ty = t0y + s * tuy + u * tvy;
+                    lo[0] = std::min(lo[0], tx);
+                    hi[0] = std::max(hi[0], tx);
+                    lo[1] = std::min(lo[1], ty);
+                    hi[1] = std::max(hi[1], ty);
+                }
+            PixelRect r = texels(lo[0], lo[1], hi[0], hi[1]);
+            r = {std::max(r.x0, bounds.x0), std::max(r.y0, bounds.y0), std::min(r.x1, bounds.x1),
+                 std::min(r.y1, bounds.y1)};
+            return level->blocks.any(r);
+        }
+    };
+
+    void submitSaving(SDL_Color bg) {
+        // The software renderer's blended copy keeps the target's alpha: pixels another quad
+        // would have touched first are only the same when the background is opaque.
+        const bool hide = !tile || bg.a == 255;
+        const int quads = static_cast<int>(verts.size() / 4);
+        plans.assign(static_cast<size_t>(quads), Plan{});
+        cuts.clear();
+        cover.reset(view.tw, view.th);
+        const int reach = tile ? 2 : 1;  // how far past its corners a quad may touch pixels
+        // Back to front: what a quad hides is known once everything drawn after it is.
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+            for (int q = r->vn - 4; q >= 0; q -= 4) {
+                const SDL_Vertex* v = &verts[r->v0 + q];
+                Plan& plan = plans[(r->v0 + q) / 4];
+                PixelRect b = box(v);
+                PixelRect reachBox{b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+                if (hide && cover.covered(reachBox)) {
+                    plan.hidden = true;
+                    ++stats->hidden;
+                    continue;
+                }
+                // Scissoring leaves the pixels it keeps exactly as they were; SDL's software
+                // renderer resamples a clipped upright copy, so there those are hidden whole or
+                // not at all (its big quads come as tiles, each on its own).
+                // Tiles where the picture is wholly transparent are left out too: blending
+                // nothing changes nothing.
+                const bool upright = v[0].position.y == v[1].position.y &&
+                                     v[1].position.x == v[2].position.x &&
+                                     v[2].position.y == v[3].position.y &&
+                                     v[3].position.x == v[0].position.x;
+                if (hide && (!tile || !upright)) {
+                    ContentTest content(v, r->level, reachBox);
+                    cover.pieces(reachBox, kCutTile, pieces, kMaxCuts,
+                                 [&](PixelRect t) { return content.shows(t); });
+                    if (pieces.empty()) {
+                        plan.hidden = true;
+                        ++stats->hidden;
+                        continue;
+                    }
+                    long long left = 0;
+                    for (const PixelRect& p : pieces) left += p.area();
+                    PixelRect inside{std::max(reachBox.x0, 0), std::max(reachBox.y0, 0),
+                                     std::min(reachBox.x1, view.tw), std::min(reachBox.y1, view.th)};
+                    if (inside.area() - left >= kMinCutSaving) {
+                        plan.cut0 = static_cast<int>(cuts.size());
+                        plan.cutN = static_cast<int>(pieces.size());
+                        cuts.insert(cuts.end(), pieces.begin(), pieces.end());
+                        ++stats->cut;
+                    }
+                }
+                if (hide && tile && upright && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
+                    plan.hidden = true;
+                    ++stats->hidden;
+                    continue;
+                }
+                bool whole = false;
+                PixelRect mine = opaquePart(v, *r, whole);
+                plan.opaque = whole;
+                if (!tile && r->texture) {
+                    int tw = 0, th = 0;
+                    if (r->level) {
+                        tw = r->level->texW;
+                        th = r->level->texH;
+                    } else if (!r->sprite) {
+                        SDL_QueryTexture(r->texture, nullptr, nullptr, &tw, &th);
+                    }
+                    plan.nearest = tw > 0 && th > 0 && oneToOne(v, tw, th);
+                }
+                if (!mine.empty()) cover.mark(mine);
+            }
+        }
+        // Opaque pictures over every pixel leave nothing of the clear to see. (The software
+        // renderer's blended copies keep the target's alpha, so there it is always cleared.)
+        if (tile || !cover.covered({0, 0, view.tw, view.th})) clearTarget(bg);
+        // Front to back again, in calls.
+        cmds.clear();
+        out.clear();
+        for (const Run& r : runs) {
+            for (int q = 0; q < r.vn; q += 4) {
+                const Plan& plan = plans[(r.v0 + q) / 4];
+                if (plan.hidden) continue;
+                const bool blend = !plan.opaque;
+                const bool nearest = plan.nearest;
+                if (plan.opaque) ++stats->opaque;
+                if (plan.nearest) ++stats->exact;
+                const int at = static_cast<int>(out.size());
+                out.insert(out.end(), verts.begin() + r.v0 + q, verts.begin() + r.v0 + q + 4);
+                PixelRect b = box(&out[at]);
+                if (plan.cutN > 0) {
+                    for (int c = plan.cut0; c < plan.cut0 + plan.cutN; ++c) {
+                        cmds.push_back({r.texture, at, 4, blend, nearest, c});
+                        const PixelRect& p = cuts[c];
+                        stats->fill += PixelRect{std::max(b.x0, p.x0), std::max(b.y0, p.y0),
+                                                 std::min(b.x1, p.x1), std::min(b.y1, p.y1)}
+                                           .area();
+                    }
+                    continue;
+                }
+                stats->fill += b.area();
+                if (!cmds.empty()) {
+                    Cmd& last = cmds.back();
+                    if (last.texture == r.texture && last.blend == blend &&
+                        last.nearest == nearest && last.cut < 0 && last.v0 + last.vn == at) {
+                        last.vn += 4;
+                        continue;
+                    }
+                }
+                cmds.push_back({r.texture, at, 4, blend, nearest, -1});
+            }
+        }
+        int most = 0;
+        for (const Cmd& c : cmds) most = std::max(most, c.vn);
+        for (int k = static_cast<int>(pattern.size()) / 6 * 4; k < most; k += 4)
+            for (int i : {0, 1, 2, 0, 2, 3}) pattern.push_back(k + i);
+        int clipped = -1;
+        sharp.clear();
+        for (const Cmd& c : cmds) {
+            if (c.texture) {
+                // The filter is the texture's, set at once rather than queued with the call.
+                SDL_ScaleMode mode = SDL_ScaleModeLinear;
+                SDL_GetTextureScaleMode(c.texture, &mode);
+                const SDL_ScaleMode want = c.nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+                if (mode != want) {
+                    SDL_RenderFlush(sdl);
+                    SDL_SetTextureScaleMode(c.texture, want);
+                    if (c.nearest) sharp.push_back(c.texture);
+                }
+            }
+            if (c.cut != clipped) {
+                if (c.cut < 0) {
+                    SDL_RenderSetClipRect(sdl, nullptr);
+                } else {
+                    const PixelRect& p = cuts[c.cut];
+                    SDL_Rect rect{p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0};
+                    SDL_RenderSetClipRect(sdl, &rect);
+                }
+                clipped = c.cut;
+            }
+            if (!c.blend) {
+                if (c.texture)
+                    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+                else
+                    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            }
+            SDL_RenderGeometry(sdl, c.texture, out.data() + c.v0, c.vn, pattern.data(),
+                               c.vn / 4 * 6);
+            ++stats->drawCalls;
+            // A call keeps the mode it was queued with; everything else expects blending.
+            if (!c.blend) {
+                if (c.texture)
+                    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+                else
+                    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+            }
+        }
+        if (clipped >= 0) SDL_RenderSetClipRect(sdl, nullptr);
+        if (!sharp.empty()) {
+            SDL_RenderFlush(sdl);
+            for (SDL_Texture* t : sharp) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         }
     }
 };
@@ -998,8 +1449,21 @@ void Renderer::render() {
         return;
     }
     requested_ = false;
-    drawFrame();
-    ++framesDrawn_;
+    const bool window = !platform_.headless();
+    // Uncovered, resized or restored: what the window shows is no longer known.
+    if (platform_.takeExposed()) impl_->shown = false;
+    const Outcome o = pass(window && shotPaths_.empty() ? Reuse::Shown : Reuse::Held);
+    if (o == Outcome::Unchanged) {
+        ++framesReused_;
+        // The window keeps showing the picture; nothing to present.
+        if (window && shotPaths_.empty()) {
+            impl_->upload(static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                          static_cast<double>(SDL_GetPerformanceFrequency()));
+            return;
+        }
+    } else {
+        ++framesDrawn_;
+    }
     if (!shotPaths_.empty()) {
         // Read back before presenting: afterwards the back buffer's content is undefined.
         std::vector<std::uint8_t> px = impl_->shots.takeBuffer();
@@ -1007,7 +1471,11 @@ void Renderer::render() {
         if (readPixels(px, w, h)) impl_->shots.submit(std::move(px), w, h, shotPaths_);
         shotPaths_.clear();
     }
-    if (!platform_.headless()) SDL_RenderPresent(platform_.renderer());
+    if (window) {
+        SDL_RenderPresent(platform_.renderer());
+        impl_->shown = o != Outcome::NotDrawn;
+        impl_->held = false;
+    }
     impl_->upload(static_cast<double>(SDL_GetPerformanceCounter() - start) /
                   static_cast<double>(SDL_GetPerformanceFrequency()));
 }
@@ -1019,8 +1487,19 @@ void Renderer::requestScreenshot(const std::string& pngPath) {
 
 void Renderer::waitForScreenshots() { impl_->shots.wait(); }
 
-void Renderer::drawFrame() {
-    if (!ready()) return;
+void Renderer::setFillSaving(bool on) {
+    if (impl_->saving != on) impl_->forget();
+    impl_->saving = on;
+}
+
+bool Renderer::fillSaving() const { return impl_->saving; }
+
+void Renderer::invalidate() { impl_->forget(); }
+
+void Renderer::drawFrame() { pass(Reuse::Held); }
+
+Renderer::Outcome Renderer::pass(Reuse reuse) {
+    if (!ready()) return Outcome::NotDrawn;
     if (platform_.deviceResets() != impl_->deviceResets) {
         impl_->deviceResets = platform_.deviceResets();
         clearCaches();
@@ -1028,7 +1507,7 @@ void Renderer::drawFrame() {
     stats_ = {};
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(platform_.renderer(), &w, &h);
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return Outcome::NotDrawn;
     // Canvases follow the screen even in runs without an event system.
     ui::layoutCanvases();
     const Camera* cam = Camera::main();
@@ -1042,7 +1521,7 @@ void Renderer::drawFrame() {
     v.viewW = cam->viewWidth();
     v.overlayX = static_cast<float>(w) / static_cast<float>(screen::width());
     v.overlayY = static_cast<float>(h) / static_cast<float>(screen::height());
-    impl_->draw(v);
+    return impl_->draw(v, reuse) ? Outcome::Drawn : Outcome::Unchanged;
 }
 
 bool Renderer::readPixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
@@ -1100,7 +1579,9 @@ bool Renderer::renderCamera(RenderTexture& target) {
     v.viewH = cam->viewHeight();
     v.viewW = v.viewH * static_cast<float>(target.w_) / static_cast<float>(target.h_);
     v.overlays = false;
-    impl_->draw(v);
+    impl_->draw(v, Reuse::None);
+    // Whatever shows this texture shows something new.
+    ++impl_->epoch;
     target.pixels_.resize(static_cast<size_t>(target.w_) * target.h_ * 4);
     bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, target.pixels_.data(),
                                    target.w_ * 4) == 0;

@@ -10,6 +10,12 @@
 //
 // Consecutive quads of one texture go out in one call; buffers are reused, so a steady scene
 // allocates nothing per frame.
+//
+// Fill is what a machine without a GPU pays for, so (with fill saving on, the default) quads
+// whose texels are all opaque go out without blending, quads that later opaque ones hide are
+// left out or cut (scissored) to what still shows, and a frame identical to the picture already
+// in the target (headless) or on screen (a window) is not drawn again. Opacity is found in the
+// pixels when a texture is made: the largest fully opaque rectangle of each texture.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +37,12 @@ struct FrameStats {
     int rasterised = 0;  // sprite textures the pass rasterised itself
     int madeAhead = 0;   // sprite textures the pass took from pictures rasterised before it
     int texts = 0;       // text textures made during the pass
+    int opaque = 0;      // quads drawn without blending
+    int hidden = 0;      // quads left out: later opaque quads cover them
+    int cut = 0;         // quads drawn only where later opaque quads leave them showing
+    int exact = 0;       // quads drawn texel for pixel, sampled nearest
+    long long fill = 0;  // pixels of the drawn quads' bounding boxes inside the target (and cuts)
+    bool unchanged = false;  // the target or the screen already showed this frame: nothing drawn
 };
 
 class Renderer : public System {
@@ -44,13 +56,16 @@ class Renderer : public System {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Frame loop phase 8. With a window: every frame, presented. Headless: only frames whose
-    // picture was asked for; the picture stays in the target.
+    // Frame loop phase 8. With a window: every frame that differs from the one on screen (or
+    // after the window was uncovered or resized), presented; an unchanged frame presents
+    // nothing and the window keeps its picture. Headless: only frames whose picture was asked
+    // for; the picture stays in the target.
     void render() override;
     void shutdown() override;
 
     void requestFrame() { requested_ = true; }
-    // Draws the scene as it is now into the output, without presenting.
+    // Draws the scene as it is now into the output, without presenting (nothing when the output
+    // already holds exactly that picture and fill saving is on).
     void drawFrame();
     // Draws the scene as it is now and writes it as a PNG; false (one log line) on failure.
     bool screenshot(const std::string& pngPath);
@@ -72,6 +87,14 @@ class Renderer : public System {
     const FrameStats& stats() const { return stats_; }
     // Pictures drawn by render() so far.
     std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Frames render() found unchanged and did not draw again.
+    std::uint64_t framesReused() const { return framesReused_; }
+    // On by default. Off: every quad blended and every frame drawn in full (benchmarks pair the
+    // two; the pictures are the same).
+    void setFillSaving(bool on);
+    bool fillSaving() const;
+    // The next pass draws in full even if nothing changed.
+    void invalidate();
     // Drops every texture (they are remade as they are drawn) and every picture made ahead; the
     // worker making them is stopped and joined.
     void clearCaches();
@@ -93,11 +116,17 @@ class Renderer : public System {
     bool inSync();
     // inSync() after making a deferred drawing target: for passes that draw.
     bool ready();
+    // What an unchanged frame may keep: nothing (draw anyway), the picture held in the target
+    // (headless, or a window before presenting), or the one on screen (a window).
+    enum class Reuse { None, Held, Shown };
+    enum class Outcome { NotDrawn, Drawn, Unchanged };
+    Outcome pass(Reuse reuse);
     Platform& platform_;
     std::unique_ptr<Impl> impl_;
     FrameStats stats_;
     bool requested_ = false;
     std::uint64_t framesDrawn_ = 0;
+    std::uint64_t framesReused_ = 0;
     std::vector<std::string> shotPaths_;
 };
 

@@ -24,11 +24,14 @@ using std::experimental::coroutine_handle;
 using std::experimental::suspend_always;
 }  // namespace eng::coro
 #endif
+#include <cstddef>
 #include <exception>
-#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+
+#include "engine/core/callback.hpp"
+#include "engine/core/recycle.hpp"
 
 namespace eng {
 
@@ -39,7 +42,7 @@ public:
         Wait wait = Wait::None;
         double due = 0;
         uint64_t frame = 0;
-        std::function<bool()> ready;
+        Callback<bool()> ready;
         std::exception_ptr error;
 
         Routine get_return_object() {
@@ -49,6 +52,9 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        // Routines are started by everything the game spawns: their frames are kept for reuse.
+        static void* operator new(std::size_t n) { return recycle::take(n); }
+        static void operator delete(void* p, std::size_t n) noexcept { recycle::give(p, n); }
     };
     using Handle = coro::coroutine_handle<promise_type>;
 
@@ -107,7 +113,7 @@ inline WaitFixedStep nextFixedStep() { return {}; }
 
 // Resumes, on the main thread, once `pred` returns true (checked once per frame).
 struct WaitUntil {
-    std::function<bool()> pred;
+    Callback<bool()> pred;
     bool await_ready() const { return pred(); }
     void await_suspend(Routine::Handle h) {
         h.promise().wait = Routine::promise_type::Wait::Poll;
@@ -115,7 +121,7 @@ struct WaitUntil {
     }
     void await_resume() const noexcept {}
 };
-inline WaitUntil waitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
+inline WaitUntil waitUntil(Callback<bool()> pred) { return {std::move(pred)}; }
 
 // Waits for an asynchronous operation and yields its result on the main thread.
 template <class T>

@@ -25,6 +25,8 @@ namespace scheduler {
 namespace {
 
 struct RoutineEntry {
+    static void* operator new(std::size_t n) { return recycle::take(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { recycle::give(p, n); }
     Component* owner;
     std::string name;
     Routine::Handle handle;

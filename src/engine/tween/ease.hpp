@@ -60,7 +60,28 @@ inline float outBounce(float t) {
     return n1 * t * t + 0.984375f;
 }
 
-// evaluate(), forced inline for the tween update loop.
+// Eases computed with arithmetic and square roots only (no call into the maths library).
+constexpr uint32_t kCallFree =
+    (1u << static_cast<int>(Ease::Linear)) | (1u << static_cast<int>(Ease::InQuad)) |
+    (1u << static_cast<int>(Ease::OutQuad)) | (1u << static_cast<int>(Ease::InOutQuad)) |
+    (1u << static_cast<int>(Ease::InCubic)) | (1u << static_cast<int>(Ease::OutCubic)) |
+    (1u << static_cast<int>(Ease::InOutCubic)) | (1u << static_cast<int>(Ease::InQuart)) |
+    (1u << static_cast<int>(Ease::OutQuart)) | (1u << static_cast<int>(Ease::InOutQuart)) |
+    (1u << static_cast<int>(Ease::InQuint)) | (1u << static_cast<int>(Ease::OutQuint)) |
+    (1u << static_cast<int>(Ease::InOutQuint)) | (1u << static_cast<int>(Ease::InCirc)) |
+    (1u << static_cast<int>(Ease::OutCirc)) | (1u << static_cast<int>(Ease::InOutCirc)) |
+    (1u << static_cast<int>(Ease::InBack)) | (1u << static_cast<int>(Ease::OutBack)) |
+    (1u << static_cast<int>(Ease::InOutBack)) | (1u << static_cast<int>(Ease::InBounce)) |
+    (1u << static_cast<int>(Ease::OutBounce)) | (1u << static_cast<int>(Ease::InOutBounce));
+
+inline bool callFree(Ease e) {
+    return static_cast<unsigned>(e) < 32 && ((kCallFree >> static_cast<unsigned>(e)) & 1u);
+}
+
+// evaluate(), forced inline for the tween update loop. Without kLibm, only the call-free eases
+// (callFree(e)) are computed: a loop that keeps values in registers across the ease can use it
+// when the ease allows, as a call would make it save them all.
+template <bool kLibm = true>
 [[gnu::always_inline]] inline float easeInline(Ease e, float t) {
     if (!(t > 0.0f)) return 0.0f;  // also catches NaN
     if (t >= 1.0f) return 1.0f;
@@ -74,10 +95,13 @@ inline float outBounce(float t) {
         case Ease::Linear:
             return t;
         case Ease::InSine:
+            if constexpr (!kLibm) return t;
             return 1.0f - std::cos(t * pi / 2.0f);
         case Ease::OutSine:
+            if constexpr (!kLibm) return t;
             return std::sin(t * pi / 2.0f);
         case Ease::InOutSine:
+            if constexpr (!kLibm) return t;
             return -(std::cos(pi * t) - 1.0f) / 2.0f;
         case Ease::InQuad:
             return t * t;
@@ -122,10 +146,13 @@ inline float outBounce(float t) {
             return 1.0f - u * u * u * u * u / 2.0f;
         }
         case Ease::InExpo:
+            if constexpr (!kLibm) return t;
             return std::exp2(10.0f * t - 10.0f);
         case Ease::OutExpo:
+            if constexpr (!kLibm) return t;
             return 1.0f - std::exp2(-10.0f * t);
         case Ease::InOutExpo:
+            if constexpr (!kLibm) return t;
             return t < 0.5f ? std::exp2(20.0f * t - 10.0f) / 2.0f
                             : (2.0f - std::exp2(-20.0f * t + 10.0f)) / 2.0f;
         case Ease::InCirc:
@@ -154,10 +181,13 @@ inline float outBounce(float t) {
             return (u * u * ((c2 + 1.0f) * u + c2) + 2.0f) / 2.0f;
         }
         case Ease::InElastic:
+            if constexpr (!kLibm) return t;
             return -std::exp2(10.0f * t - 10.0f) * std::sin((t * 10.0f - 10.75f) * c4);
         case Ease::OutElastic:
+            if constexpr (!kLibm) return t;
             return std::exp2(-10.0f * t) * std::sin((t * 10.0f - 0.75f) * c4) + 1.0f;
         case Ease::InOutElastic:
+            if constexpr (!kLibm) return t;
             return t < 0.5f
                        ? -(std::exp2(20.0f * t - 10.0f) * std::sin((20.0f * t - 11.125f) * c5)) /
                              2.0f

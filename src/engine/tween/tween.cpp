@@ -63,7 +63,7 @@ struct alignas(64) Rec {
     float duration;
     float delay;
     float timeScale;
-    uint32_t born;  // frame it was made in: that frame's update skips it
+    float passF;    // pass as a float, for incremental loops
     float start0;   // first component; the others are in Cold
     float change0;  // for an absolute to() that has not started: the end value
     uint8_t fast;   // plain float, one pass, playing, started
@@ -75,18 +75,19 @@ struct alignas(64) Rec {
     LoopType loopType;
     float invDuration;
     int32_t loops;  // -1 forever
-    uint32_t gen;
+    int32_t pass;   // looping fast path: the pass last seen (a hint, checked before use)
     uint32_t slot;
 };
 static_assert(sizeof(Rec) == 64);
 
 // Everything else, by slot. Fields a plain float tween needs come first.
 struct Cold {
+    uint32_t gen;  // of the slot: handles carry it; the update loop never reads it
     uint32_t activeIndex;
     int32_t completed;  // passes done
     float pPrev;        // progress last written, in units of change
     uint8_t replaced;
-    bool anyFn;                         // some std::function below is set
+    bool anyFn;                         // some callback below is set
     float startMore[3], changeMore[3];  // components 1..3
     float end[4];                       // absolute: written as given when progress reaches 1
     double carry[4];                    // what rounding dropped from a relative tween's last write
@@ -96,9 +97,9 @@ struct Cold {
     double curTau;    // sequence: playhead in the current pass, kBefore before the pass
     int64_t curK;     // sequence: current pass
     uint32_t parent, prev, next, first, last;
-    std::function<void()> onComplete, onKill, onUpdate, call;
-    std::function<float()> getter;
-    std::function<void(float)> setter;
+    Callback<void()> onComplete, onKill, onUpdate, call;
+    Callback<float()> getter;
+    Callback<void(float)> setter;
 };
 
 struct PassPos {
@@ -118,7 +119,9 @@ struct Pool {
     std::vector<Rec*> active;       // top-level records in creation order; null = removed
     size_t holes = 0;
     size_t liveTop = 0;
-    uint32_t frame = 0;
+    // active[mark...] were made in the current frame: its update skips them. Tweens are only ever
+    // appended, so the frame's newcomers sit together at the end.
+    size_t mark = 0;
     bool hostFrames = false;  // beginFrame() marks the frames, not update()
     int busy = 0;
     bool iterating = false;
@@ -131,11 +134,11 @@ struct Pool {
     Rec* find(const Tween& t) {
         if (t.slot_ >= count) return nullptr;
         Rec& r = rec(t.slot_);
-        if (r.gen != t.gen_ || r.state == State::Free || r.state == State::Dead) return nullptr;
+        if (cd(t.slot_).gen != t.gen_ || r.state == State::Free || r.state == State::Dead) return nullptr;
         return &r;
     }
-    static Tween handle(const Rec& r) { return Tween(r.slot, r.gen); }
-    static Sequence seqHandle(const Rec& r) { return Sequence(r.slot, r.gen); }
+    Tween handle(const Rec& r) { return Tween(r.slot, cd(r.slot).gen); }
+    Sequence seqHandle(const Rec& r) { return Sequence(r.slot, cd(r.slot).gen); }
 };
 
 namespace {
@@ -165,18 +168,25 @@ float& changeAt(const Rec& r, int i) {
     return i == 0 ? const_cast<Rec&>(r).change0 : cold(r).changeMore[i - 1];
 }
 
+uint32_t& genOf(const Rec& r) {
+    return cold(r).gen;
+}
+
 bool valid(const Rec& r, uint32_t gen) {
-    return r.gen == gen && r.state != State::Free && r.state != State::Dead;
+    return genOf(r) == gen && r.state != State::Free && r.state != State::Dead;
 }
 
 void compact() {
     Pool& p = pool();
-    size_t j = 0;
-    for (Rec* r : p.active) {
+    size_t j = 0, mark = 0;
+    for (size_t i = 0; i < p.active.size(); ++i) {
+        if (i == p.mark) mark = j;
+        Rec* r = p.active[i];
         if (!r) continue;
         cold(*r).activeIndex = static_cast<uint32_t>(j);
         p.active[j++] = r;
     }
+    p.mark = p.mark >= p.active.size() ? j : mark;
     p.active.resize(j);
     p.holes = 0;
 }
@@ -203,8 +213,13 @@ void refreshFast(Rec& r) {
     constexpr uint16_t kSlow = kPaused | kRelative | kSnap | kHasUpdate | kOwned;
     const bool plain = r.kind == Kind::Float && r.state == State::Playing && (r.flags & kStarted) &&
                        !(r.flags & kSlow) && r.duration > kEps;
-    // 1: one pass; 2: several or endless passes, still a few arithmetic steps a frame.
-    r.fast = !plain ? 0 : r.loops == 1 ? 1 : 2;
+    // 1: one pass; 2 and up: several or endless passes running forward, a few arithmetic steps
+    // a frame, by loop type and by whether the ease calls the maths library (kLoopSteps).
+    r.fast = !plain                 ? 0
+             : r.loops == 1         ? 1
+             : r.timeScale <= 0.0f ? 0
+                                    : static_cast<uint8_t>(2 + (callFree(r.ease) ? 0 : 3) +
+                                                           static_cast<int>(r.loopType));
 }
 
 void addActive(Rec& r) {
@@ -220,6 +235,7 @@ void removeActive(Rec& r) {
     Pool& p = pool();
     if (!p.iterating && index + 1 == p.active.size()) {
         p.active.pop_back();
+        p.mark = std::min(p.mark, p.active.size());
     } else {
         p.active[index] = nullptr;
         ++p.holes;
@@ -242,9 +258,7 @@ Rec& alloc(Kind kind) {
         s = p.count++;
     }
     Rec& r = p.rec(s);
-    const uint32_t gen = r.gen;
     r = Rec{};
-    r.gen = gen;
     r.slot = s;
     r.kind = kind;
     r.state = State::Playing;
@@ -254,7 +268,6 @@ Rec& alloc(Kind kind) {
     r.ease = p.defEase;
     r.loopType = p.defLoop;
     r.flags = kAutoKill;
-    r.born = p.frame;
     Cold& c = p.cd(s);
     c.activeIndex = kNone;
     c.completed = 0;
@@ -294,18 +307,18 @@ void release(Rec& r) {
     removeActive(r);
     r.state = State::Free;
     r.fast = 0;
-    ++r.gen;
+    ++genOf(r);
     clearFunctions(c);
     (p.busy ? p.pending : p.freeSlots).push_back(r.slot);
 }
 
 // Runs a stored callback from a local copy, so the callback may replace or destroy its own
 // record. It is put back afterwards unless the record died or got a new callback meanwhile.
-[[gnu::noinline]] void invokeSet(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
+[[gnu::noinline]] void invokeSet(Rec& r, Callback<void()> Cold::*member, uint8_t replBit) {
     Cold& c = cold(r);
     if (!(c.*member)) return;
-    const uint32_t gen = r.gen;
-    std::function<void()> fn = std::move(c.*member);
+    const uint32_t gen = genOf(r);
+    Callback<void()> fn = std::move(c.*member);
     c.*member = nullptr;
     c.replaced &= static_cast<uint8_t>(~replBit);
     // A callback that fails (a scene object gone missing) is one log line; the frame goes on.
@@ -316,11 +329,11 @@ void release(Rec& r) {
     } catch (...) {
         log::write("tween callback failed");
     }
-    if (r.gen == gen && r.state != State::Free && !(c.replaced & replBit) && !(c.*member))
+    if (genOf(r) == gen && r.state != State::Free && !(c.replaced & replBit) && !(c.*member))
         c.*member = std::move(fn);
 }
 
-inline void invoke(Rec& r, std::function<void()> Cold::*member, uint8_t replBit) {
+inline void invoke(Rec& r, Callback<void()> Cold::*member, uint8_t replBit) {
     if (cold(r).anyFn) invokeSet(r, member, replBit);
 }
 
@@ -487,9 +500,11 @@ bool gotoSimple(Rec& r, double pos, bool fire, bool force = false) {
 }
 
 bool gotoSimpleUnguarded(Rec& r, double pos, bool fire, bool force) {
-    const uint32_t gen = r.gen;
+    const uint32_t gen = genOf(r);
     Cold& c = cold(r);
     r.pos = pos;
+    r.pass = 0;  // a safe hint wherever the tween was moved to
+    r.passF = 0;
     const double local = pos - r.delay;
     float p = 0.0f;
     if (local < -kEps) {
@@ -526,7 +541,7 @@ double childPosAt(const Rec& ch, const Cold& cc, double seqT) {
 bool playPass(Rec& s, int64_t k, double from, double to, bool fire) {
     Pool& p = pool();
     Cold& c = cold(s);
-    const uint32_t gen = s.gen;
+    const uint32_t gen = genOf(s);
     const double len = c.seqDur;
     const bool back = s.loopType == LoopType::Yoyo && (k & 1);
     const double seqT = to < 0 ? (back ? len : -kInf) : (back ? len - to : to);
@@ -551,7 +566,7 @@ bool playPass(Rec& s, int64_t k, double from, double to, bool fire) {
         if (np == ch.pos) continue;
         const double span = spanOf(ch);
         const bool completes = ch.pos < span - kEps && np >= span - kEps;
-        const uint32_t cgen = ch.gen;
+        const uint32_t cgen = genOf(ch);
         const bool ok = gotoRec(ch, np, fire);
         if (!valid(s, gen)) return false;
         if (!ok || !valid(ch, cgen)) continue;
@@ -614,7 +629,7 @@ void shiftChildren(Rec& s, float sign) {
 // children are at the end of `from` and go to the start of `to`; backward: from the start of
 // `from` to the end of `to`.
 bool jumpPasses(Rec& s, int64_t from, int64_t to) {
-    const uint32_t gen = s.gen;
+    const uint32_t gen = genOf(s);
     const bool forward = to > from;
     const double len = cold(s).seqDur;
     switch (s.loopType) {
@@ -642,7 +657,7 @@ bool jumpPasses(Rec& s, int64_t from, int64_t to) {
 }
 
 bool gotoSeq(Rec& s, double pos, bool fire) {
-    const uint32_t gen = s.gen;
+    const uint32_t gen = genOf(s);
     Cold& c = cold(s);
     s.pos = pos;
     const double len = c.seqDur;
@@ -730,7 +745,7 @@ double endPos(Rec& r) {
 }
 
 void completeTop(Rec& r) {
-    const uint32_t gen = r.gen;
+    const uint32_t gen = genOf(r);
     r.state = State::Complete;
     r.fast = 0;
     invoke(r, &Cold::onComplete, kReplComplete);
@@ -753,7 +768,7 @@ void killRec(Rec& r, bool complete) {
         return;
     }
     Busy busy;
-    const uint32_t gen = r.gen;
+    const uint32_t gen = genOf(r);
     if (complete) {
         const double end = endPos(r);
         if (r.kind == Kind::Seq)
@@ -770,48 +785,67 @@ void killRec(Rec& r, bool complete) {
 }
 
 void stepSlow(Rec& r, double pos) {
-    const uint32_t gen = r.gen;
+    const uint32_t gen = genOf(r);
     if (!gotoRec(r, pos, true) || !valid(r, gen)) return;
     refreshFast(r);
     if (r.state == State::Playing && r.pos >= spanOf(r) - kEps) completeTop(r);
 }
 
-// A later pass of a looping plain float tween: what gotoSimple would write, without its
-// general checks. False when the slow path must take it (the last pass ends, a target is gone).
-inline bool stepLoopFast(Rec& r, double pos, double local) {
+// A pass of a looping plain float tween: what gotoSimple would write, without its general
+// checks. False when the slow path must take it (the last pass ends, a target is gone).
+//
+// r.pass is never above the pass locate() finds (it only rises here, and everything else that
+// moves a tween resets it to 0), and time only runs forward on this path, so while the time is
+// clearly short of the end of that pass it is the pass: no division. The margin is relative, far
+// wider than the rounding of the division and of pass * length.
+// Out of line: on its own, the compiler keeps every value of it in registers (inlined into the
+// update loop, the ease's result and the time went through the stack).
+template <bool kLibm, LoopType kType>
+[[gnu::noinline]] bool stepLoopFast(Rec& r, double pos, double local) {
     const double len = r.duration;
-    if (r.loops > 0 && local >= len * r.loops - kEps) return false;
-    // locate()'s pass, without its floor(): a library call on the base x86-64 target, and
-    // truncation is the same for the non-negative quotient here.
-    const double q = std::min((local + kEps) / len, 9.0e15);
-    const auto pass = static_cast<int64_t>(q);
-    const double k = static_cast<double>(pass);
-    const double tau = std::clamp(local - k * len, 0.0, len);
-    const float frac = static_cast<float>(tau) * r.invDuration;
-    float p;
-    switch (r.loopType) {
-        case LoopType::Yoyo:
-            p = easeInline(r.ease, (pass & 1) ? 1.0f - frac : frac);
-            break;
-        case LoopType::Incremental:
-            p = static_cast<float>(pass) + easeInline(r.ease, frac);
-            break;
-        default:
-            p = easeInline(r.ease, frac);
-            break;
+    const double x = local + kEps;
+    int64_t pass = r.pass;
+    double kLen = static_cast<double>(pass) * len;
+    const bool found = !(x < (kLen + len) * (1.0 - 1e-12));
+    if (found) [[unlikely]] {
+        if (r.loops > 0 && local >= len * r.loops - kEps) return false;
+        // locate()'s pass, without its floor(): a library call on the base x86-64 target, and
+        // truncation is the same for the non-negative quotient here.
+        pass = local < len - kEps ? 0 : static_cast<int64_t>(std::min(x / len, 9.0e15));
+        kLen = static_cast<double>(pass) * len;
     }
+    // Inside the pass seen last frame, tau is at least -kEps and below len: a tau below 0 eases
+    // to exactly what 0 does (0, or 1 turned back), so only a newly found pass is clamped.
+    double tau = local - kLen;
+    if (found) tau = std::clamp(tau, 0.0, len);
+    const float frac = static_cast<float>(tau) * r.invDuration;
+    const bool back = kType == LoopType::Yoyo && (pass & 1);
+    const float t = back ? 1.0f - frac : frac;
+    // Stored before the ease (the slow path stores it again if it takes over): some eases call
+    // the maths library, and nothing in a floating-point register should have to survive that.
+    r.pos = pos;
+    float p = easeInline<kLibm>(r.ease, t);
+    if constexpr (kType == LoopType::Incremental)
+        p = (found ? static_cast<float>(pass) : r.passF) + p;
     if (p == 1.0f) return false;  // the exact end value lives in the cold record
-    // Only a pass boundary touches the cold record.
-    if (tau < (pos - r.pos) + kEps) {
+    // Only a new pass (or the rare step near a pass's end) touches the cold record.
+    if (found) [[unlikely]] {
         Cold& c = cold(r);
         if (!targetAlive(r, c)) return false;
         c.completed = static_cast<int32_t>(std::min<int64_t>(pass, INT32_MAX));
         c.pPrev = p;
+        r.pass = pass <= INT32_MAX ? static_cast<int32_t>(pass) : 0;
+        r.passF = static_cast<float>(r.pass);
     }
-    r.pos = pos;
     *r.target = r.start0 + r.change0 * p;
     return true;
 }
+
+// By Rec::fast - 2.
+constexpr bool (*kLoopSteps[6])(Rec&, double, double) = {
+    &stepLoopFast<false, LoopType::Restart>, &stepLoopFast<false, LoopType::Yoyo>,
+    &stepLoopFast<false, LoopType::Incremental>, &stepLoopFast<true, LoopType::Restart>,
+    &stepLoopFast<true, LoopType::Yoyo>, &stepLoopFast<true, LoopType::Incremental>};
 
 void setDuration(Rec& r, float d) {
     r.duration = d;
@@ -970,6 +1004,7 @@ Tween& Tween::setEase(Ease e) {
             e = Ease::Linear;
         }
         r->ease = e;
+        detail::refreshFast(*r);
     }
     return *this;
 }
@@ -1021,6 +1056,7 @@ Tween& Tween::setTimeScale(float scale) {
         scale = 0.0f;
     }
     r->timeScale = scale;
+    detail::refreshFast(*r);
     return *this;
 }
 
@@ -1057,7 +1093,7 @@ Tween& Tween::setShortestAngle(bool on) {
     return setFlag(*this, findTweenForStartFlag(*this, "setShortestAngle"), detail::kShortest, on);
 }
 
-Tween& Tween::onComplete(std::function<void()> fn) {
+Tween& Tween::onComplete(Callback<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         c.onComplete = std::move(fn);
@@ -1067,7 +1103,7 @@ Tween& Tween::onComplete(std::function<void()> fn) {
     return *this;
 }
 
-Tween& Tween::onKill(std::function<void()> fn) {
+Tween& Tween::onKill(Callback<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         c.onKill = std::move(fn);
@@ -1077,7 +1113,7 @@ Tween& Tween::onKill(std::function<void()> fn) {
     return *this;
 }
 
-Tween& Tween::onUpdate(std::function<void()> fn) {
+Tween& Tween::onUpdate(Callback<void()> fn) {
     if (Rec* r = detail::pool().find(*this)) {
         detail::Cold& c = detail::cold(*r);
         const bool has = static_cast<bool>(fn);
@@ -1097,10 +1133,12 @@ void Tween::restart() {
     Rec* r = detail::pool().find(*this);
     if (!r || detail::owned(*r, "restart")) return;
     detail::Busy busy;
-    const uint32_t gen = r->gen;
+    const uint32_t gen = detail::genOf(*r);
     detail::gotoRec(*r, detail::kBefore, false, true);
     if (!detail::valid(*r, gen)) return;
     r->pos = 0;
+    r->pass = 0;
+    r->passF = 0;
     detail::cold(*r).completed = 0;
     r->state = State::Playing;
     r->flags = static_cast<uint16_t>(r->flags & ~detail::kPaused);
@@ -1205,13 +1243,13 @@ Sequence& Sequence::prependInterval(float seconds) {
     return *this;
 }
 
-Sequence& Sequence::appendCallback(std::function<void()> fn) {
+Sequence& Sequence::appendCallback(Callback<void()> fn) {
     if (Rec* s = detail::editableSeq(*this, "appendCallback"))
         return insertCallback(static_cast<float>(detail::cold(*s).seqDur), std::move(fn));
     return *this;
 }
 
-Sequence& Sequence::insertCallback(float atTime, std::function<void()> fn) {
+Sequence& Sequence::insertCallback(float atTime, Callback<void()> fn) {
     Rec* s = detail::editableSeq(*this, "insertCallback");
     if (!s) return *this;
     const double at = detail::checkedTime(atTime, "insertCallback");
@@ -1229,7 +1267,7 @@ Tween to(const Accessor& a, const float* endValues, float duration) {
     if (!detail::accessorOk(a, endValues, "to()")) return {};
     Rec& r = detail::makeAcc(a, duration, "to()");
     for (int i = 0; i < r.comps; ++i) detail::changeAt(r, i) = endValues[i];
-    return Pool::handle(r);
+    return detail::pool().handle(r);
 }
 
 Tween fromTo(const Accessor& a, const float* from, const float* to, float duration) {
@@ -1241,7 +1279,7 @@ Tween fromTo(const Accessor& a, const float* from, const float* to, float durati
         detail::changeAt(r, i) = to[i] - from[i];
         detail::cold(r).end[i] = to[i];
     }
-    return Pool::handle(r);
+    return detail::pool().handle(r);
 }
 
 Tween by(const Accessor& a, const float* change, float duration) {
@@ -1249,7 +1287,7 @@ Tween by(const Accessor& a, const float* change, float duration) {
     Rec& r = detail::makeAcc(a, duration, "by()");
     r.flags |= detail::kRelative;
     for (int i = 0; i < r.comps; ++i) detail::changeAt(r, i) = change[i];
-    return Pool::handle(r);
+    return detail::pool().handle(r);
 }
 
 Tween to(float* target, float end, float duration) {
@@ -1261,7 +1299,7 @@ Tween to(float* target, float end, float duration) {
     r.target = target;
     r.change0 = end;
     detail::setDuration(r, detail::checkedDuration(duration, "to()"));
-    return Pool::handle(r);
+    return detail::pool().handle(r);
 }
 
 Tween by(float* target, float change, float duration) {
@@ -1270,7 +1308,7 @@ Tween by(float* target, float change, float duration) {
     return t;
 }
 
-Tween to(std::function<float()> getter, std::function<void(float)> setter, float end,
+Tween to(Callback<float()> getter, Callback<void(float)> setter, float end,
          float duration) {
     if (!getter || !setter) {
         log::write("tween: to() with an empty getter or setter, nothing made");
@@ -1283,11 +1321,11 @@ Tween to(std::function<float()> getter, std::function<void(float)> setter, float
     c.anyFn = true;
     r.change0 = end;
     detail::setDuration(r, detail::checkedDuration(duration, "to()"));
-    return Pool::handle(r);
+    return detail::pool().handle(r);
 }
 
 Sequence sequence() {
-    return Pool::seqHandle(detail::alloc(Kind::Seq));
+    return detail::pool().seqHandle(detail::alloc(Kind::Seq));
 }
 
 void setDefaultEase(Ease e) {
@@ -1329,16 +1367,26 @@ void update(float dt) {
         explicit Iterating(Pool& pool) : p(pool) { p.iterating = true; }
         ~Iterating() {
             p.iterating = false;
-            if (!p.hostFrames) ++p.frame;
+            if (!p.hostFrames) p.mark = p.active.size();
         }
     } iterating(p);
-    const uint32_t frame = p.frame;
     const double step = dt;
-    // Records appended meanwhile (made in callbacks) were made this frame: stop before them.
-    const size_t n = p.active.size();
+    // Records appended meanwhile (made in callbacks) were made this frame too: stop before them.
+    const size_t n = std::min(p.mark, p.active.size());
+    // Reloaded only after the slow path, which can run callbacks that add tweens.
+    Rec* const* act = p.active.data();
     for (size_t i = 0; i < n; ++i) {
-        Rec* r = p.active[i];
-        if (!r || r->born == frame) continue;
+        Rec* r = act[i];
+        if (!r) continue;
+        if (r->fast >= 2) {
+            const double pos = r->pos + step * r->timeScale;
+            const double local = pos - r->delay;
+            if (local >= 0.0 && detail::kLoopSteps[r->fast - 2](*r, pos, local))
+                continue;
+            detail::stepSlow(*r, pos);
+            act = p.active.data();
+            continue;
+        }
         if (r->fast) {
             const double pos = r->pos + step * r->timeScale;
             const double local = pos - r->delay;
@@ -1349,20 +1397,20 @@ void update(float dt) {
                                               r->ease, static_cast<float>(local) * r->invDuration);
                 continue;
             }
-            if (r->fast == 2 && local >= 0.0 && r->timeScale > 0.0f && detail::stepLoopFast(*r, pos, local))
-                continue;
             detail::stepSlow(*r, pos);
+            act = p.active.data();
             continue;
         }
         if (r->state != State::Playing || (r->flags & detail::kPaused)) continue;
         detail::stepSlow(*r, r->pos + step * r->timeScale);
+        act = p.active.data();
     }
 }
 
 void beginFrame() {
     Pool& p = detail::pool();
     p.hostFrames = true;
-    ++p.frame;
+    p.mark = p.active.size();
 }
 
 void killAll(bool complete) {
@@ -1382,7 +1430,7 @@ void reset() {
     for (uint32_t s = 0; s < p.count; ++s) {
         Rec& r = p.rec(s);
         if (r.state != State::Free) {
-            ++r.gen;
+            ++p.cd(s).gen;
             r.state = State::Free;
         }
         detail::clearFunctions(p.cd(s));
@@ -1391,6 +1439,7 @@ void reset() {
     p.freeSlots.clear();
     p.pending.clear();
     p.active.clear();
+    p.mark = 0;
     p.holes = 0;
     p.liveTop = 0;
     p.hostFrames = false;

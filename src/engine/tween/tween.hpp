@@ -25,9 +25,9 @@
 // step is jumped over without their callbacks.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <utility>
 
+#include "engine/core/callback.hpp"
 #include "engine/tween/ease.hpp"
 
 namespace eng::tw {
@@ -75,9 +75,9 @@ class Tween {
     // Absolute rotations in degrees: each component's change is wrapped into [-180,180] when the
     // start values are captured; the last step writes the end angle as given (10, not 370).
     Tween& setShortestAngle(bool on);
-    Tween& onComplete(std::function<void()> fn);
-    Tween& onKill(std::function<void()> fn);
-    Tween& onUpdate(std::function<void()> fn);
+    Tween& onComplete(Callback<void()> fn);
+    Tween& onKill(Callback<void()> fn);
+    Tween& onUpdate(Callback<void()> fn);
 
     // complete: jump to the end values and run onComplete first. onKill runs inside this call.
     // A tween whose target is gone (liveness check) ends quietly either way.
@@ -121,8 +121,8 @@ class Sequence : public Tween {
     Sequence& prepend(Tween t);
     Sequence& appendInterval(float seconds);
     Sequence& prependInterval(float seconds);
-    Sequence& appendCallback(std::function<void()> fn);
-    Sequence& insertCallback(float atTime, std::function<void()> fn);
+    Sequence& appendCallback(Callback<void()> fn);
+    Sequence& insertCallback(float atTime, Callback<void()> fn);
 
     // The inherited setters, returning the sequence for chaining.
     Sequence& setDelay(float s) { return as(Tween::setDelay(s)); }
@@ -130,9 +130,9 @@ class Sequence : public Tween {
     Sequence& setLoops(int count) { return as(Tween::setLoops(count)); }
     Sequence& setAutoKill(bool on) { return as(Tween::setAutoKill(on)); }
     Sequence& setTimeScale(float s) { return as(Tween::setTimeScale(s)); }
-    Sequence& onComplete(std::function<void()> fn) { return as(Tween::onComplete(std::move(fn))); }
-    Sequence& onKill(std::function<void()> fn) { return as(Tween::onKill(std::move(fn))); }
-    Sequence& onUpdate(std::function<void()> fn) { return as(Tween::onUpdate(std::move(fn))); }
+    Sequence& onComplete(Callback<void()> fn) { return as(Tween::onComplete(std::move(fn))); }
+    Sequence& onKill(Callback<void()> fn) { return as(Tween::onKill(std::move(fn))); }
+    Sequence& onUpdate(Callback<void()> fn) { return as(Tween::onUpdate(std::move(fn))); }
 
   private:
     Sequence(uint32_t slot, uint32_t gen) : Tween(slot, gen) {}
@@ -151,7 +151,7 @@ Tween by(const Accessor& a, const float* change, float duration);
 Tween to(float* target, float end, float duration);
 Tween by(float* target, float change, float duration);
 // Any float behind a getter/setter.
-Tween to(std::function<float()> getter, std::function<void(float)> setter, float end,
+Tween to(Callback<float()> getter, Callback<void(float)> setter, float end,
          float duration);
 Sequence sequence();
 

@@ -423,7 +423,7 @@ ENG_COMPONENT(Slider) {
 
 // ------------------------------------------------------------------------------------- Button
 
-int Button::addListener(std::function<void()> fn) {
+int Button::addListener(Callback<void()> fn) {
     listeners_.push_back({nextId_, std::move(fn)});
     return nextId_++;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/callback.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
@@ -188,7 +189,7 @@ public:
     CallList onClick;
     float pressScale = 1;  // < 1: a short scale pop while pressed
 
-    int addListener(std::function<void()> fn);
+    int addListener(Callback<void()> fn);
     void removeListener(int id);
     // Removes the run-time listeners; the scene's click list stays.
     void removeAllListeners();
@@ -200,7 +201,7 @@ public:
 private:
     struct Listener {
         int id;
-        std::function<void()> fn;
+        Callback<void()> fn;
     };
     std::vector<Listener> listeners_;
     int nextId_ = 1;

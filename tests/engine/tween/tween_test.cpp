@@ -161,6 +161,63 @@ TEST_F(TweenTest, LoopingTweensMatchTheGeneralPathExactly) {
             }
 }
 
+// The short path remembers the pass it is in; whatever moves the tween another way (a restart, a
+// time scale, a long run where pass * length grows, a frame that lands near a pass's end) must
+// leave it writing exactly what the general path writes.
+TEST_F(TweenTest, LoopingTweensMatchTheGeneralPathAcrossRestartsScalesAndLongRuns) {
+    struct Case {
+        const char* what;
+        float duration;
+        float delay;
+        int updates;
+        int restartAt;     // -1: never
+        int scaleAt;       // -1: never
+        float scale;
+    };
+    const Case cases[] = {
+        {"thousands of short passes", 0.05f, 0.0f, 6000, -1, -1, 1.0f},
+        {"an awkward length", 0.1f / 3.0f, 0.02f, 3000, -1, -1, 1.0f},
+        {"restarted mid-run", 0.3f, 0.05f, 400, 211, -1, 1.0f},
+        {"slowed down", 0.25f, 0.0f, 600, -1, 97, 0.37f},
+        {"frozen, then running", 0.25f, 0.0f, 600, -1, 50, 0.0f},
+        {"sped up past several passes a frame", 0.2f, 0.0f, 600, -1, 33, 31.0f},
+    };
+    const float steps[] = {1.0f / 60, 1.0f / 60, 0.021f, 1.0f / 60, 1.0f / 30, 0.0099f};
+    for (const Case& c : cases)
+        for (LoopType type : {LoopType::Restart, LoopType::Yoyo, LoopType::Incremental})
+            for (int loops : {-1, 7}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", " << tw::name(type) << " loops "
+                                                << loops);
+                tw::reset();
+                float fast = -3, general = -3;
+                auto make = [&](float* v) {
+                    return tw::to(v, 4, c.duration).setEase(Ease::InOutSine).setDelay(c.delay)
+                        .setLoops(loops, type);
+                };
+                tw::Tween a = make(&fast);
+                tw::Tween b = make(&general).onUpdate([] {});
+                creationFrame();
+                for (int i = 0; i < c.updates; ++i) {
+                    if (i == c.restartAt) {
+                        a.restart();
+                        b.restart();
+                    }
+                    if (i == c.scaleAt) {
+                        a.setTimeScale(c.scale);
+                        b.setTimeScale(c.scale);
+                    }
+                    if (i == c.scaleAt + 40) {
+                        a.setTimeScale(1);
+                        b.setTimeScale(1);
+                    }
+                    tw::update(steps[i % 6]);
+                    ASSERT_EQ(fast, general) << "update " << i;
+                    ASSERT_EQ(a.completedLoops(), b.completedLoops()) << "update " << i;
+                    ASSERT_EQ(a.isActive(), b.isActive()) << "update " << i;
+                }
+            }
+}
+
 TEST_F(TweenTest, EndlessLoopsKeepGoingAndKillCompleteStopsAtTheEndOfThePass) {
     float x = 0;
     tw::Tween t = tw::to(&x, 10, 1).setEase(Ease::Linear).setLoops(-1, LoopType::Incremental);

@@ -1,0 +1,296 @@
+// Fill rate of the real scenes at 1280 × 720, each at its busiest moment: the scene is played
+// headless by its playthrough script (or left to run), a picture every 0.1 s of game time is
+// drawn and the one with the most pixels to fill (the quads' bounding boxes, everything
+// blended) is the moment measured; the scene is then played again to that frame.
+//
+// Fill/<scene>/<renderer>: Renderer::drawFrame plus a one-pixel read-back, fill saving on
+// (opaque quads unblended, hidden ones left out, the frame forced to be drawn in full), paired
+// frame by frame with fill saving off (every quad blended, as before it existed): the reported
+// time is the saving one, "plain_ms" the other, "p99_ms"/"max_ms" over the iterations.
+// Unchanged/<scene>/<renderer>: the same frame asked for again with nothing changed.
+//
+// Run with LP_NUM_THREADS=2 for a two-core machine without a GPU.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/script.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/host/desktop_host.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/platform.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/resources/resources.hpp"
+#include "engine/time/clock.hpp"
+#include "engine/ui/event_system.hpp"
+
+namespace {
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* scene;   // the scene measured
+    const char* start;   // where the run starts
+    const char* script;  // tests/scripts file, or none
+    double seconds;
+    unsigned long long seed;
+};
+
+const Case kCases[] = {
+    {"Main", "Main", "", 6, 7},
+    {"ChooseFoodType", "ChooseFoodType", "", 6, 7},
+    {"Fries_1", "Fries_1", "fries_1.script", 20, 7},
+    {"Fries_2", "Fries_2", "fries_2.script", 62, 7},
+    {"Fries_3", "Fries_3", "fries_3.script", 23, 7},
+    {"Hotdog_1", "Hotdog_1", "hotdog_1.script", 40, 7},
+    {"Hotdog_2", "Hotdog_2", "hotdog_2.script", 30, 7},
+    {"Hotdog_3", "Hotdog_3", "hotdog_3.script", 30, 7},
+    {"Hotdog_4", "Hotdog_4", "hotdog_4.script", 12, 7},
+    {"Hotdog_5", "Hotdog_5", "hotdog_5.script", 6, 7},
+    {"Wing_1", "Wing_1", "wings_1.script", 30, 7},
+    {"Wing_2", "Wing_2", "wings_2.script", 22, 7},
+    {"Wing_3", "Wing_3", "wings_3.script", 24, 7},
+    {"Wing_4", "Wing_4", "wings_4.script", 8, 7},
+    {"Wing_5", "Wing_5", "wings_5.script", 4, 7},
+    {"LevelSelect", "LevelSelect", "diff_win.script", 18, 3},
+    {"DiffGame", "LevelSelect", "diff_win.script", 18, 3},
+};
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kSampleEvery = 6;
+
+// The game as the executable runs it headless, minus the command line.
+struct Game {
+    render::Platform platform;
+    std::unique_ptr<render::Renderer> renderer;
+    std::unique_ptr<app::ScriptPlayer> player;
+    std::unique_ptr<ui::EventSystem> events;
+    std::unique_ptr<host::MessagePump> messages;
+    std::unique_ptr<physics::PhysicsSystem> physics;
+    std::unique_ptr<audio::AudioSystem> sound;
+    int mode = -1;  // 0 OpenGL, 1 software
+    int prepared = -1;
+    int frame = 0;
+    long long fill = 0;
+    fs::path data;
+
+    bool use(int m) {
+        if (mode == m) return true;
+        if (renderer) renderer->clearCaches();
+        render::PlatformConfig pc;
+        pc.headless = true;
+        pc.software = m == 1;
+        if (!platform.open(pc)) return false;
+        if (m == 0 && platform.software()) return false;
+        if (!renderer) {
+            renderer = std::make_unique<render::Renderer>(platform);
+            audio::open(true);
+        }
+        mode = m;
+        return true;
+    }
+
+    void stop() {
+        if (renderer) renderer->clearCaches();
+        for (System* s : std::initializer_list<System*>{player.get(), messages.get(), events.get(),
+                                                        physics.get(), sound.get(), renderer.get()})
+            if (s) engine::removeSystem(s);
+        engine::reset();
+        player.reset();
+        events.reset();
+        physics.reset();
+        sound.reset();
+        if (!data.empty()) fs::remove_all(data);
+    }
+
+    void start(const Case& c) {
+        stop();
+        data = fs::temp_directory_path() / ("snackshack-fill-bench-" + std::to_string(::getpid()));
+        fs::remove_all(data);
+        fs::create_directories(data);
+        EngineConfig cfg;
+        cfg.assetRoots = {SS_ASSETS_DIR, SS_GENERATED_DIR};
+        cfg.dataDir = data;
+        cfg.seeded = true;
+        cfg.seed = c.seed;
+        engine::init(cfg);
+        host::setCurrent(std::make_shared<host::DesktopHost>(host::DesktopConfig{}));
+        std::vector<app::ScriptEvent> script;
+        if (*c.script) {
+            std::ifstream in(std::string(SS_TEST_SCRIPTS) + "/" + c.script);
+            std::string error;
+            if (!app::parseScript(in, script, error))
+                std::fprintf(stderr, "fill_bench: %s: %s\n", c.script, error.c_str());
+        }
+        player = std::make_unique<app::ScriptPlayer>(std::move(script));
+        messages = std::make_unique<host::MessagePump>();
+        events = std::make_unique<ui::EventSystem>();
+        physics = std::make_unique<physics::PhysicsSystem>();
+        sound = std::make_unique<audio::AudioSystem>();
+        for (System* s : std::initializer_list<System*>{player.get(), messages.get(), events.get(),
+                                                        physics.get(), sound.get(), renderer.get()})
+            engine::addSystem(s);
+        const auto& list = scenes::buildList();
+        if (!list.empty() && list.front() != c.start) {
+            auto build = res::json("build");
+            if (build && build->contains("persistent"))
+                for (auto& p : (*build)["persistent"])
+                    if (p.is_string()) instantiatePrefab(p.get<std::string>());
+        }
+        scenes::load(c.start);
+    }
+
+    // Plays the case to its busiest moment.
+    bool prepare(int index) {
+        if (prepared == index) return true;
+        const Case& c = kCases[index];
+        start(c);
+        const int frames = static_cast<int>(c.seconds / kStep);
+        int best = -1;
+        long long most = -1;
+        renderer->setFillSaving(false);
+        for (int f = 1; f <= frames && !engine::quitRequested(); ++f) {
+            engine::step(kStep);
+            if (f % kSampleEvery || scenes::activeName() != c.scene) continue;
+            renderer->drawFrame();
+            if (renderer->stats().fill > most) {
+                most = renderer->stats().fill;
+                best = f;
+            }
+        }
+        if (best < 0) return false;
+        start(c);
+        for (int f = 1; f <= best; ++f) engine::step(kStep);
+        renderer->setFillSaving(true);
+        prepared = index;
+        frame = best;
+        fill = most;
+        return scenes::activeName() == c.scene;
+    }
+
+    void sync() {
+        Uint32 px;
+        SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(platform.renderer(), &one, SDL_PIXELFORMAT_RGBA32, &px, 4);
+        benchmark::DoNotOptimize(px);
+    }
+};
+
+Game& game() {
+    static Game g;
+    return g;
+}
+
+bool setUp(benchmark::State& state, int index, int mode) {
+    Game& g = game();
+    if (!g.use(mode)) {
+        state.SkipWithError("renderer unavailable");
+        return false;
+    }
+    if (!g.prepare(index)) {
+        state.SkipWithError("the scene was never reached");
+        return false;
+    }
+    state.SetLabel("t=" + std::to_string(g.frame * kStep).substr(0, 5) + "s");
+    return true;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+void BM_Fill(benchmark::State& state, int index, int mode) {
+    if (!setUp(state, index, mode)) return;
+    Game& g = game();
+    render::Renderer& r = *g.renderer;
+    auto draw = [&](bool saving) {
+        r.setFillSaving(saving);
+        r.invalidate();
+        r.drawFrame();
+        g.sync();
+    };
+    for (int i = 0; i < 5; ++i) {
+        draw(false);
+        draw(true);
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> saving, plain;
+    saving.reserve(4096);
+    plain.reserve(4096);
+    render::FrameStats on, off;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        draw(false);
+        auto t1 = Clock::now();
+        off = r.stats();
+        draw(true);
+        auto t2 = Clock::now();
+        on = r.stats();
+        plain.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        saving.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        state.SetIterationTime(saving.back() / 1000);
+    }
+    state.counters["plain_ms"] = percentile(plain, 0.5);
+    state.counters["plain_p99_ms"] = percentile(plain, 0.99);
+    state.counters["p99_ms"] = percentile(saving, 0.99);
+    state.counters["max_ms"] = *std::max_element(saving.begin(), saving.end());
+    state.counters["quads"] = off.quads;
+    state.counters["Mpx_plain"] = static_cast<double>(off.fill) / 1e6;
+    state.counters["Mpx"] = static_cast<double>(on.fill) / 1e6;
+    state.counters["opaque"] = on.opaque;
+    state.counters["hidden"] = on.hidden;
+    state.counters["cut"] = on.cut;
+    state.counters["exact"] = on.exact;
+    state.counters["calls"] = on.drawCalls;
+}
+
+void BM_Unchanged(benchmark::State& state, int index, int mode) {
+    if (!setUp(state, index, mode)) return;
+    Game& g = game();
+    render::Renderer& r = *g.renderer;
+    r.setFillSaving(true);
+    r.invalidate();
+    r.drawFrame();
+    g.sync();
+    int drawn = 0;
+    for (auto _ : state) {
+        r.drawFrame();
+        g.sync();
+        drawn += r.stats().unchanged ? 0 : 1;
+    }
+    state.counters["redrawn"] = drawn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const char* modes[] = {"opengl", "software"};
+    for (int i = 0; i < static_cast<int>(std::size(kCases)); ++i)
+        for (int m = 0; m < 2; ++m) {
+            std::string name = std::string(kCases[i].scene) + "/" + modes[m];
+            benchmark::RegisterBenchmark(("Fill/" + name).c_str(), BM_Fill, i, m)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Unchanged/" + name).c_str(), BM_Unchanged, i, m)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    benchmark::RunSpecifiedBenchmarks();
+    game().stop();
+    benchmark::Shutdown();
+    return 0;
+}

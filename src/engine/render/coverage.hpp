@@ -1,0 +1,134 @@
+#pragma once
+// What saves fill on a machine without a GPU: which texels of a picture are fully opaque, and
+// which target pixels a frame's later opaque quads already decide. Kept apart from the renderer
+// so they can be checked without a window.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace eng::render {
+
+// A rectangle of whole pixels or texels, [x0, x1) × [y0, y1), rows top first.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The largest rectangle of texels whose alpha is 255 in an RGBA picture (rows top first,
+// `stride` bytes a row); empty when there is none. Anti-aliased edges and rounded corners fall
+// outside it.
+PixelRect opaqueRect(const std::uint8_t* rgba, int w, int h, int stride);
+
+// Where a picture has anything to show: which blocks of 8 × 8 texels hold a texel with alpha
+// above 0, summed so that any rectangle is asked about at once.
+class AlphaBlocks {
+  public:
+    static constexpr int kBlock = 8;
+    void build(const std::uint8_t* rgba, int w, int h, int stride);
+    bool built() const { return !sums_.empty(); }
+    // Some texel of `texels` (clipped to the picture) is not fully transparent.
+    bool any(PixelRect texels) const;
+
+  private:
+    int w_ = 0, h_ = 0, bw_ = 0, bh_ = 0;
+    std::vector<int> sums_;  // (bw + 1) × (bh + 1) prefix sums of non-empty blocks
+};
+
+// One bit per target pixel: set where the frame's picture no longer depends on anything drawn
+// before (an opaque quad drawn later covers it).
+class Coverage {
+  public:
+    // All clear, for a w × h target. Keeps its storage.
+    void reset(int w, int h);
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // Sets the pixels of `r` (clipped to the target).
+    void mark(PixelRect r);
+    // Every pixel of `r` inside the target is set (a rectangle wholly outside is covered).
+    bool covered(PixelRect r) const;
+    // The part of `r` (clipped to the target) still to be drawn, as rectangles made of tiles of
+    // `tile` pixels on a grid from the target's corner: a tile with any clear pixel in `r` is
+    // kept. False (and `out` undefined) when that would take more than `maxRects`.
+    bool uncovered(PixelRect r, int tile, std::vector<PixelRect>& out, size_t maxRects) const;
+    // The same, keeping only tiles that also pass `wanted(tile)`; more than `maxRects`
+    // rectangles become their bounding box.
+    template <class Wanted>
+    void pieces(PixelRect r, int tile, std::vector<PixelRect>& out, size_t maxRects,
+                Wanted&& wanted) const;
+
+  private:
+    template <class Keep>
+    bool runs(PixelRect r, int tile, std::vector<PixelRect>& out, size_t maxRects, Keep&& keep) const;
+    bool tileOpen(int x0, int y0, int x1, int y1) const;
+    bool rowCovered(int y, int x0, int x1) const;
+    int w_ = 0, h_ = 0, words_ = 0;
+    std::vector<std::uint64_t> bits_;
+};
+
+template <class Keep>
+bool Coverage::runs(PixelRect r, int tile, std::vector<PixelRect>& out, size_t maxRects,
+                    Keep&& keep) const {
+    out.clear();
+    r = {r.x0 < 0 ? 0 : r.x0, r.y0 < 0 ? 0 : r.y0, r.x1 > w_ ? w_ : r.x1, r.y1 > h_ ? h_ : r.y1};
+    if (r.empty()) return true;
+    tile = tile < 1 ? 1 : tile;
+    for (int ty = r.y0 / tile; ty * tile < r.y1; ++ty) {
+        const int y0 = r.y0 > ty * tile ? r.y0 : ty * tile;
+        const int y1 = r.y1 < (ty + 1) * tile ? r.y1 : (ty + 1) * tile;
+        int runStart = -1;
+        for (int tx = r.x0 / tile;; ++tx) {
+            const bool inside = tx * tile < r.x1;
+            bool open = false;
+            int x0 = 0, x1 = 0;
+            if (inside) {
+                x0 = r.x0 > tx * tile ? r.x0 : tx * tile;
+                x1 = r.x1 < (tx + 1) * tile ? r.x1 : (tx + 1) * tile;
+                open = keep(PixelRect{x0, y0, x1, y1});
+            }
+            if (open && runStart < 0) runStart = x0;
+            if (!open && runStart >= 0) {
+                const int runEnd = inside ? x0 : r.x1;
+                // A run under the same run of the tile row above extends it.
+                PixelRect* above = nullptr;
+                for (PixelRect& p : out)
+                    if (p.x0 == runStart && p.x1 == runEnd && p.y1 == y0) above = &p;
+                if (above)
+                    above->y1 = y1;
+                else
+                    out.push_back({runStart, y0, runEnd, y1});
+                if (out.size() > maxRects) return false;
+                runStart = -1;
+            }
+            if (!inside) break;
+        }
+    }
+    return true;
+}
+
+template <class Wanted>
+void Coverage::pieces(PixelRect r, int tile, std::vector<PixelRect>& out, size_t maxRects,
+                      Wanted&& wanted) const {
+    PixelRect box{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    bool any = false;
+    auto keep = [&](PixelRect t) {
+        if (!tileOpen(t.x0, t.y0, t.x1, t.y1) || !wanted(t)) return false;
+        box = {box.x0 < t.x0 ? box.x0 : t.x0, box.y0 < t.y0 ? box.y0 : t.y0,
+               box.x1 > t.x1 ? box.x1 : t.x1, box.y1 > t.y1 ? box.y1 : t.y1};
+        any = true;
+        return true;
+    };
+    if (runs(r, tile, out, maxRects, keep)) return;
+    // Too many: every tile once more, for the bounding box alone.
+    out.clear();
+    r = {r.x0 < 0 ? 0 : r.x0, r.y0 < 0 ? 0 : r.y0, r.x1 > w_ ? w_ : r.x1, r.y1 > h_ ? h_ : r.y1};
+    tile = tile < 1 ? 1 : tile;
+    for (int y = r.y0 / tile * tile; y < r.y1; y += tile)
+        for (int x = r.x0 / tile * tile; x < r.x1; x += tile)
+            keep(PixelRect{x > r.x0 ? x : r.x0, y > r.y0 ? y : r.y0,
+                           x + tile < r.x1 ? x + tile : r.x1, y + tile < r.y1 ? y + tile : r.y1});
+    if (any) out.push_back(box);
+}
+
+}  // namespace eng::render

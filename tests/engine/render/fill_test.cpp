@@ -1,0 +1,396 @@
+// Fill saving: opaque quads unblended, hidden quads left out or cut, unchanged frames kept. The
+// pictures must be exactly those of drawing everything blended every frame.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/object_tweens.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/core/world.hpp"
+#include "engine/host/desktop_host.hpp"
+#include "engine/render/coverage.hpp"
+#include "engine/render/render_fixture.hpp"
+#include "engine/resources/resources.hpp"
+
+using namespace eng;
+using eng::render::Coverage;
+using eng::render::PixelRect;
+using testing_support::svgRect;
+
+namespace {
+
+// ------------------------------------------------------------------- coverage, no window
+
+TEST(OpaqueRect, IsTheLargestRectangleOfFullyOpaqueTexels) {
+    struct Case {
+        const char* what;
+        int w, h;
+        std::function<std::uint8_t(int x, int y)> alpha;
+        PixelRect want;
+    } cases[] = {
+        {"all opaque", 8, 6, [](int, int) { return std::uint8_t{255}; }, {0, 0, 8, 6}},
+        {"all clear", 8, 6, [](int, int) { return std::uint8_t{0}; }, {}},
+        {"almost opaque is not opaque", 8, 6, [](int, int) { return std::uint8_t{254}; }, {}},
+        {"an anti-aliased rim", 8, 6,
+         [](int x, int y) {
+             return std::uint8_t(x == 0 || y == 0 || x == 7 || y == 5 ? 128 : 255);
+         },
+         {1, 1, 7, 5}},
+        {"one clear texel near a corner", 6, 4,
+         [](int x, int y) { return std::uint8_t(x == 1 && y == 1 ? 0 : 255); }, {2, 0, 6, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> px(static_cast<size_t>(c.w) * c.h * 4, 200);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) px[(static_cast<size_t>(y) * c.w + x) * 4 + 3] = c.alpha(x, y);
+        PixelRect got = render::opaqueRect(px.data(), c.w, c.h, c.w * 4);
+        if (c.want.empty())
+            EXPECT_TRUE(got.empty());
+        else
+            EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST(CoverageMask, RectanglesCoverTogetherAcrossWordEdges) {
+    struct Case {
+        const char* what;
+        std::vector<PixelRect> marks;
+        PixelRect query;
+        bool covered;
+    } cases[] = {
+        {"two halves make a whole", {{0, 0, 200, 50}, {0, 50, 200, 100}}, {10, 10, 190, 90}, true},
+        {"one column short", {{0, 0, 100, 100}}, {0, 0, 101, 100}, false},
+        {"side by side over a word edge", {{0, 0, 64, 10}, {64, 0, 130, 10}}, {3, 0, 129, 10}, true},
+        {"a gap of one pixel", {{0, 0, 63, 10}, {64, 0, 130, 10}}, {3, 0, 129, 10}, false},
+        {"outside the target counts as covered", {{0, 0, 200, 100}}, {-20, -20, 260, 130}, true},
+        {"nothing marked", {}, {5, 5, 6, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Coverage cov;
+        cov.reset(200, 100);
+        for (const PixelRect& m : c.marks) cov.mark(m);
+        EXPECT_EQ(cov.covered(c.query), c.covered);
+    }
+}
+
+TEST(CoverageMask, UncoveredPiecesHoldEveryClearPixelAndSkipCoveredTiles) {
+    Coverage cov;
+    cov.reset(256, 200);
+    cov.mark({40, 40, 220, 190});
+    std::vector<PixelRect> pieces;
+    const PixelRect all{0, 0, 256, 200};
+    ASSERT_TRUE(cov.uncovered(all, 32, pieces, 16));
+    long long area = 0;
+    for (const PixelRect& p : pieces) area += p.area();
+    // The tiles wholly inside the mark (64..192 × 64..160) are left out, and nothing twice.
+    EXPECT_EQ(area, all.area() - 128LL * 96);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 256; ++x) {
+            if (cov.covered({x, y, x + 1, y + 1})) continue;
+            bool inPiece = false;
+            for (const PixelRect& p : pieces)
+                inPiece |= x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1;
+            ASSERT_TRUE(inPiece) << x << "," << y;
+        }
+    // A chequerboard of holes takes more pieces than allowed.
+    Coverage holes;
+    holes.reset(256, 256);
+    for (int y = 0; y < 256; y += 64)
+        for (int x = 0; x < 256; x += 64) holes.mark({x, y, x + 32, y + 32});
+    EXPECT_FALSE(holes.uncovered({0, 0, 256, 256}, 32, pieces, 4));
+    // Asked with a limit, such pieces become their bounding box; tiles not wanted stay out.
+    holes.pieces({0, 0, 256, 256}, 32, pieces, 4, [](PixelRect t) { return t.x0 < 160; });
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], (PixelRect{0, 0, 160, 256}));
+}
+
+TEST(AlphaBlocks, TellWhereAPictureShowsAnything) {
+    // 64 × 40, clear but for one faint texel at (50, 30).
+    const int w = 64, h = 40;
+    std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
+    px[(30 * w + 50) * 4 + 3] = 1;
+    render::AlphaBlocks blocks;
+    blocks.build(px.data(), w, h, w * 4);
+    struct Case {
+        PixelRect texels;
+        bool any;
+    } cases[] = {
+        {{0, 0, 64, 40}, true},   {{50, 30, 51, 31}, true}, {{0, 0, 48, 40}, false},
+        {{0, 0, 64, 24}, false},  {{48, 24, 56, 32}, true}, {{-10, -10, 0, 0}, false},
+        {{60, 36, 900, 900}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blocks.any(c.texels), c.any) << c.texels.x0 << "," << c.texels.y0 << " "
+                                               << c.texels.x1 << "," << c.texels.y1;
+    render::AlphaBlocks unknown;  // never built: anything may show
+    EXPECT_TRUE(unknown.any({0, 0, 1, 1}));
+}
+
+// ------------------------------------------------------------------------------ renderer
+
+std::string sceneWith(const std::string& children, const std::string& bg = "[0.1, 0.2, 0.3, 1]") {
+    return R"({"objects": [
+      {"name": "cam", "position": [0, 0, -100],
+       "components": [{"type": "Camera", "backgroundColor": )" +
+           bg + R"(}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+           children + "]}]}";
+}
+
+std::string image(const std::string& name, const std::string& sprite, const std::string& extra = "",
+                  const std::string& size = "[1280, 720]") {
+    return R"({"name": ")" + name + R"(")" + extra +
+           R"(, "components": [{"type": "RectTransform", "sizeDelta": )" + size +
+           R"(}, {"type": "Image")" + (sprite.empty() ? "" : R"(, "sprite": ")" + sprite + "\"") +
+           "}]}";
+}
+
+// A 100 × 100 green picture whose texels are half transparent.
+std::string svgHalf() {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)"
+           R"(<rect width="100" height="100" fill="#00ff00" fill-opacity="0.5"/></svg>)";
+}
+// A 200 × 200 blue disc: anti-aliased rim, opaque inside.
+std::string svgDisc() {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 200 200">)"
+           R"(<circle cx="100" cy="100" r="100" fill="#0000ff"/></svg>)";
+}
+
+class FillSavingTest : public testing_support::RenderTest {
+  protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        // Native size 1280 × 720: a backdrop drawn texel for pixel.
+        write("Sprite/under.svg", svgRect(1280, 720, "#ff0000"));
+        write("Sprite/cover.svg", svgRect(1280, 720, "#ffff00"));
+        write("Sprite/half.svg", svgHalf());
+        write("Sprite/disc.svg", svgDisc());
+    }
+    void TearDown() override {
+        renderer().setFillSaving(true);
+        RenderTest::TearDown();
+    }
+    // Draws the frame in full with fill saving on, keeps its stats, and checks that drawing it
+    // with everything blended gives the very same pixels.
+    render::FrameStats drawBothWays() {
+        renderer().setFillSaving(true);
+        renderer().invalidate();
+        snap();
+        render::FrameStats saved = renderer().stats();
+        std::vector<std::uint8_t> on = pixels;
+        renderer().setFillSaving(false);
+        snap();
+        renderer().setFillSaving(true);
+        EXPECT_EQ(differing(on, pixels), 0u) << "pixels differ from the plain drawing";
+        pixels = on;
+        return saved;
+    }
+    static size_t differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        if (a.size() != b.size()) return std::max(a.size(), b.size());
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3];
+        return n;
+    }
+};
+
+TEST_F(FillSavingTest, OnlyAWholeUprightOpaqueCoverHidesWhatIsUnder) {
+    struct Case {
+        const char* what;
+        std::string cover;
+        int hides;  // 0 nothing, 1 all of it, 2 a part (what shows of it is still drawn)
+    } cases[] = {
+        {"an opaque picture", image("top", "Sprite/cover"), 1},
+        {"a solid colour", image("top", ""), 1},
+        {"tinted a hair transparent",
+         R"({"name": "top", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]},
+            {"type": "Image", "sprite": "Sprite/cover", "color": [1, 1, 1, 0.99]}]})",
+         0},
+        {"turned a little (and big enough to cover the screen)",
+         image("top", "Sprite/cover", R"(, "rotation": 10, "scale": [2, 2, 1])"), 0},
+        {"half transparent texels", image("top", "Sprite/half"), 0},
+        {"a strip short of the whole", image("top", "Sprite/cover", "", "[1280, 640]"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::reset();
+        scene(sceneWith(image("under", "Sprite/under") + "," + c.cover));
+        render::FrameStats st = drawBothWays();
+        // The software renderer draws a big quad as tiles, each hidden on its own; OpenGL cuts
+        // a quad to what shows of it.
+        const int quads = platform().software() ? 25 : 1;
+        if (c.hides == 2) {
+            EXPECT_TRUE(st.hidden + st.cut > 0 && st.hidden < quads) << st.hidden;
+            EXPECT_TRUE(testing_support::near(at(640, 5), 1, 0, 0)) << "the strip's edge";
+        } else {
+            EXPECT_EQ(st.hidden, c.hides ? quads : 0);
+        }
+    }
+}
+
+TEST_F(FillSavingTest, OpaquePicturesGoUnblendedAndAnOpaqueInsideHidesSmallerThings) {
+    // A small red square under the middle of a disc: the disc's rim is anti-aliased, so the disc
+    // is blended, but its opaque inside decides those pixels alone.
+    scene(sceneWith(image("under", "Sprite/under") + "," +
+                    image("dot", "Sprite/under", "", "[40, 40]") + "," +
+                    image("disc", "Sprite/disc", "", "[200, 200]")));
+    render::FrameStats st = drawBothWays();
+    EXPECT_EQ(st.hidden, 1);  // the dot
+    EXPECT_GE(st.opaque, 1);  // the backdrop
+    EXPECT_TRUE(testing_support::near(at(640, 360), 0, 0, 1)) << at(640, 360);
+}
+
+TEST_F(FillSavingTest, WhereAPictureIsWhollyTransparentItIsNotDrawn) {
+    // An 800 × 600 picture that shows only a small dot near one corner, upright and turned.
+    write("Sprite/sparse.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600" viewBox="0 0 800 600">)"
+          R"(<circle cx="80" cy="80" r="40" fill="#ffffff" fill-opacity="0.8"/></svg>)");
+    for (const char* turn : {"", R"(, "rotation": 33)"}) {
+        SCOPED_TRACE(*turn ? "turned" : "upright");
+        engine::reset();
+        scene(sceneWith(image("under", "Sprite/under") + "," +
+                        image("sparse", "Sprite/sparse", turn, "[800, 600]")));
+        render::FrameStats saved = drawBothWays();
+        renderer().setFillSaving(false);
+        snap();
+        render::FrameStats plain = renderer().stats();
+        renderer().setFillSaving(true);
+        EXPECT_LT(saved.fill, plain.fill - 200000) << "most of the 800 × 600 is left out";
+    }
+}
+
+TEST_F(FillSavingTest, AnUnchangedFrameIsKeptAndEveryKindOfChangeDrawsAgain) {
+    scene(sceneWith(image("under", "Sprite/under") + "," +
+                    image("sq", "Sprite/half", "", "[100, 100]") + "," +
+                    R"({"name": "label", "position": [0, 200, 0], "components": [
+                        {"type": "RectTransform", "sizeDelta": [400, 80]},
+                        {"type": "Text", "text": "HI", "fontSize": 40, "color": "#ffffff"}]})"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool seen = true;  // false: the backdrop hides it, yet the frame is drawn again
+    } cases[] = {
+        {"an object moved", [] { world::find("sq")->transform().setLocalPosition({30, 0, 0}); }},
+        {"a tint", [] { world::find("sq")->getComponent<Image>()->color = {1, 0, 0, 1}; }},
+        {"a text", [] { world::find("label")->getComponent<Text>()->text = "HO"; }},
+        {"a running tween", [this] {
+             tweens::moveLocalBy(*world::find("sq"), {0, 40, 0}, 1.0f);
+             frames(10);
+         }},
+        {"the background", [] { world::find("cam")->getComponent<Camera>()->backgroundColor = {0, 0, 0, 1}; },
+         false},
+        {"a sprite swapped", [] { world::find("sq")->getComponent<Image>()->sprite = Sprite::load("Sprite/disc"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        snap();
+        std::vector<std::uint8_t> before = pixels;
+        snap();
+        EXPECT_TRUE(renderer().stats().unchanged);
+        EXPECT_EQ(renderer().stats().drawCalls, 0);
+        EXPECT_EQ(differing(before, pixels), 0u);
+        c.change();
+        snap();
+        EXPECT_FALSE(renderer().stats().unchanged);
+        if (c.seen) {
+            EXPECT_GT(differing(before, pixels), 0u);
+        }
+        drawBothWays();
+    }
+}
+
+TEST_F(FillSavingTest, PicturesAskedForOnUnchangedFramesAreRight) {
+    scene(sceneWith(image("under", "Sprite/under") + "," + image("disc", "Sprite/disc", "", "[200, 200]")));
+    auto a = assets / "a.png", b = assets / "b.png", c = assets / "c.png";
+    renderer().requestScreenshot(a.string());
+    frame();
+    const auto drawn = renderer().framesDrawn(), reused = renderer().framesReused();
+    renderer().requestScreenshot(b.string());
+    frame();
+    EXPECT_EQ(renderer().framesDrawn(), drawn);
+    EXPECT_EQ(renderer().framesReused(), reused + 1);
+    // Drawing into a picture of the camera uses the target and comes back to it.
+    auto picture = renderer().renderCamera(320, 180);
+    ASSERT_NE(picture, nullptr);
+    renderer().requestScreenshot(c.string());
+    frame();
+    renderer().waitForScreenshots();
+    renderer().setFillSaving(false);
+    snap();
+    renderer().setFillSaving(true);
+    for (const auto& file : {a, b, c}) {
+        SCOPED_TRACE(file.filename().string());
+        SDL_Surface* raw = IMG_Load(file.string().c_str());
+        ASSERT_NE(raw, nullptr);
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        ASSERT_NE(s, nullptr);
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+            px.insert(px.end(), row, row + static_cast<size_t>(s->w) * 4);
+        }
+        SDL_FreeSurface(s);
+        EXPECT_EQ(differing(px, pixels), 0u);
+    }
+}
+
+TEST_F(FillSavingTest, RealScenesLookTheSameForLessFill) {
+    res::setRoots({SS_ASSETS_DIR, std::filesystem::path(SS_BINARY_DIR) / "generated"});
+    scenes::loadBuildList();
+    host::setCurrent(std::make_shared<host::DesktopHost>(host::DesktopConfig{}));
+    for (const char* name : {"Main", "ChooseFoodType", "Fries_1", "Fries_3", "Hotdog_2",
+                             "Hotdog_5", "Wing_3", "LevelSelect"}) {
+        SCOPED_TRACE(name);
+        engine::reset();
+        instantiatePrefab("prefabs/AudioManager");
+        ASSERT_TRUE(scenes::activateNow(name));
+        frames(90);
+        render::FrameStats saved = drawBothWays();
+        renderer().setFillSaving(false);
+        snap();
+        render::FrameStats plain = renderer().stats();
+        renderer().setFillSaving(true);
+        EXPECT_GE(saved.opaque, 1);  // the backdrop at least
+        EXPECT_LT(saved.fill, plain.fill + 1);
+    }
+    host::setCurrent(nullptr);
+}
+
+// ------------------------------------------------------------------------------ platform
+
+TEST_F(FillSavingTest, WindowEventsThatSpoilTheScreenAskForAFullPicture) {
+    struct Case {
+        Uint8 event;
+        bool exposed;
+    } cases[] = {
+        {SDL_WINDOWEVENT_EXPOSED, true},  {SDL_WINDOWEVENT_SHOWN, true},
+        {SDL_WINDOWEVENT_RESTORED, true}, {SDL_WINDOWEVENT_SIZE_CHANGED, true},
+        {SDL_WINDOWEVENT_MOVED, false},   {SDL_WINDOWEVENT_FOCUS_GAINED, false},
+    };
+    platform().pumpEvents();
+    platform().takeExposed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.event));
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = c.event;
+        e.window.data1 = platform().width();
+        e.window.data2 = platform().height();
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        platform().pumpEvents();
+        EXPECT_EQ(platform().takeExposed(), c.exposed);
+        EXPECT_FALSE(platform().takeExposed());
+    }
+}
+
+}  // namespace
