@@ -83,11 +83,11 @@ void BM_FirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         engine::reset();
         g.renderer->clearCaches();
+        g.renderer->holdPictureWorker(!ahead);  // the loading bar reads "Main" in the background
         instantiatePrefab("prefabs/AudioManager");
         instantiatePrefab("prefabs/AdManager");
         scenes::activateNow("Loading");
         step(*g.renderer);  // a scene before it, drawn, with the survivors' pictures made
-        g.renderer->holdPictureWorker(!ahead);
         auto load = scenes::loadAsync(name);
         if (!load) {
             state.SkipWithError("no such scene");
