@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "engine/core/engine.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine_fixture.hpp"
 
@@ -114,6 +118,36 @@ TEST_F(ObjectTest, ParentingUnderOwnDescendantIsRefused) {
     EXPECT_EQ(a->parent(), nullptr);
     EXPECT_EQ(b->parent(), a);
     EXPECT_EQ(logs.lines().size(), 1u);
+}
+
+struct ExitProbe : Component {
+    int n = 0;
+};
+
+ENG_COMPONENT(ExitProbe) { t.field("n", &ExitProbe::n); }
+
+// A program that ends with objects still in its scenes (tools, benchmarks, an early exit) must
+// end cleanly. The scenes are made before the lists their components unregister from, which
+// would otherwise be destroyed first; the sanitizer builds see the difference.
+TEST(ObjectExitTest, AProgramThatExitsWithObjectsStillInItsScenesEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            (void)world::activeScene();
+            (void)world::persistentScene();
+            Object* kept = Object::create("kept");
+            kept->addComponent<ExitProbe>();
+            Object::dontDestroyOnLoad(kept);
+            Object* original = Object::create("original");
+            original->addComponent<ExitProbe>()->n = 3;
+            Object* copy = Object::instantiate(*original);
+            Object::destroy(copy);
+            engine::step(1.0f / 60);
+            Object::instantiate(*original);
+            Object::instantiate(*original);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
