@@ -5,12 +5,10 @@
 // the global operator new of this program.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "support/alloc_counter.hpp"
 #include "diffgame/diff_game.hpp"
 #include "diffgame/level_select.hpp"
 #include "engine/core/engine.hpp"
@@ -22,34 +20,6 @@
 #include "engine/store/key_store.hpp"
 #include "engine/ui/screen.hpp"
 #include "shell/settings.hpp"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-void* counted(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return counted(n);
-}
-void* operator new[](std::size_t n) {
-    return counted(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -83,7 +53,7 @@ game::DiffGameScript* openLevel() {
 
 void countAllocations(benchmark::State& state, uint64_t start) {
     state.counters["allocs/iter"] =
-        static_cast<double>(gAllocations.load() - start) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocations() - start) / static_cast<double>(state.iterations());
 }
 
 void BM_DiffGame_FrameInPlay(benchmark::State& state) {
@@ -98,7 +68,7 @@ void BM_DiffGame_FrameInPlay(benchmark::State& state) {
         g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
     g->tapAt(left, -284, 319);
     eng::engine::runFrames(120, kDt);  // every star has blinked a few times
-    uint64_t start = gAllocations.load();
+    uint64_t start = bench::allocations();
     for (auto _ : state) eng::engine::step(kDt);
     countAllocations(state, start);
 }
@@ -115,7 +85,7 @@ void BM_DiffGame_TapOnAFoundDifference(benchmark::State& state) {
     for (int i = 0; i < 8; ++i)
         g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
     const eng::Rect& r = g->rects[7];  // the walk passes the seven before it
-    uint64_t start = gAllocations.load();
+    uint64_t start = bench::allocations();
     for (auto _ : state) g->tapAt(left, r.x, r.y);
     countAllocations(state, start);
 }

@@ -4,79 +4,16 @@
 // replacing the global operator new of this program.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "support/alloc_counter.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/ui.hpp"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* countedAlloc(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* countedAlignedAlloc(std::size_t n, std::align_val_t al) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(al);
-    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-    return countedAlloc(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t al) {
-    return countedAlignedAlloc(n, al);
-}
-void* operator new[](std::size_t n, std::align_val_t al) {
-    return countedAlignedAlloc(n, al);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -127,9 +64,9 @@ void wave(Fryer& f) {
 void BM_OilPopWaves(benchmark::State& state) {
     Fryer& f = fryer();
     for (int i = 0; i < 3; ++i) wave(f);  // warm: pools, caches, lists at their working size
-    const uint64_t start = gAllocations.load();
+    const uint64_t start = bench::allocations();
     for (auto _ : state) wave(f);
-    const double allocs = static_cast<double>(gAllocations.load() - start);
+    const double allocs = static_cast<double>(bench::allocations() - start);
     state.counters["allocs/wave"] = allocs / static_cast<double>(state.iterations());
     state.counters["allocs/pop"] = allocs / (15.0 * static_cast<double>(state.iterations()));
 }

@@ -9,17 +9,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "support/alloc_counter.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
@@ -32,34 +30,6 @@
 #include "engine/ui/particles.hpp"
 #include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-void* countedAlloc(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-    return countedAlloc(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -315,10 +285,10 @@ void BM_Logic(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 120; ++i) engine::step(1.0 / 60.0);
-    uint64_t before = gAllocations.load();
+    uint64_t before = bench::allocations();
     for (auto _ : state) engine::step(1.0 / 60.0);
     state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(bench::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Render(benchmark::State& state) {
@@ -331,14 +301,14 @@ void BM_Render(benchmark::State& state) {
     state.SetLabel(modeName(m));
     for (int i = 0; i < 10; ++i) h.renderer->drawFrame();
     h.sync();
-    uint64_t before = gAllocations.load();
+    uint64_t before = bench::allocations();
     for (auto _ : state) {
         h.renderer->invalidate();  // a frame drawn in full, as when the scene moves
         h.renderer->drawFrame();
         h.sync();
     }
     state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(bench::allocations() - before), benchmark::Counter::kAvgIterations);
     state.counters["calls"] = h.renderer->stats().drawCalls;
     state.counters["quads"] = h.renderer->stats().quads;
 }
@@ -404,13 +374,13 @@ void BM_DrawListWalk(benchmark::State& state) {
         state.SkipWithError("no renderer");
         return;
     }
-    uint64_t before = gAllocations.load();
+    uint64_t before = bench::allocations();
     for (auto _ : state) {
         const auto& list = ui::drawList();
         benchmark::DoNotOptimize(list.data());
     }
     state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(bench::allocations() - before), benchmark::Counter::kAvgIterations);
     state.counters["graphics"] = static_cast<double>(ui::drawList().size());
 }
 

@@ -3,77 +3,14 @@
 // by replacing the global operator new of this program.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <tweeny/tweeny.h>
 
+#include "support/alloc_counter.hpp"
 #include "engine/tween/tween.hpp"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* countedAlloc(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* countedAlignedAlloc(std::size_t n, std::align_val_t al) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(al);
-    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-    return countedAlloc(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t al) {
-    return countedAlignedAlloc(n, al);
-}
-void* operator new[](std::size_t n, std::align_val_t al) {
-    return countedAlignedAlloc(n, al);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -87,9 +24,9 @@ constexpr int kTweenyLongMs = 60000;
 
 // Counters shared by every benchmark: allocations per iteration and per unit of work.
 struct AllocWindow {
-    uint64_t start = gAllocations.load();
+    uint64_t start = bench::allocations();
     void report(benchmark::State& state, double unitsPerIteration, const char* perUnit) {
-        const double allocs = static_cast<double>(gAllocations.load() - start);
+        const double allocs = static_cast<double>(bench::allocations() - start);
         const double its = static_cast<double>(state.iterations());
         state.counters["allocs/iter"] = allocs / its;
         state.counters[perUnit] = allocs / (its * unitsPerIteration);
