@@ -56,16 +56,23 @@ void countAllocations(benchmark::State& state, uint64_t start) {
         static_cast<double>(bench::allocations() - start) / static_cast<double>(state.iterations());
 }
 
-void BM_DiffGame_FrameInPlay(benchmark::State& state) {
+// Level 1 open with eight of its differences found; null (the benchmark skipped) without one.
+game::DiffGameScript* levelWithEightFound(benchmark::State& state) {
     setUpGame();
     game::DiffGameScript* g = openLevel();
     if (!g || !g->ready()) {
         state.SkipWithError("no playable level 1");
-        return;
+        return nullptr;
     }
-    eng::Object& left = *g->leftImage;
     for (int i = 0; i < 8; ++i)
-        g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
+        g->tapAt(*g->leftImage, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
+    return g;
+}
+
+void BM_DiffGame_FrameInPlay(benchmark::State& state) {
+    game::DiffGameScript* g = levelWithEightFound(state);
+    if (!g) return;
+    eng::Object& left = *g->leftImage;
     g->tapAt(left, -284, 319);
     eng::engine::runFrames(120, kDt);  // every star has blinked a few times
     uint64_t start = bench::allocations();
@@ -75,15 +82,9 @@ void BM_DiffGame_FrameInPlay(benchmark::State& state) {
 BENCHMARK(BM_DiffGame_FrameInPlay)->Unit(benchmark::kMicrosecond);
 
 void BM_DiffGame_TapOnAFoundDifference(benchmark::State& state) {
-    setUpGame();
-    game::DiffGameScript* g = openLevel();
-    if (!g || !g->ready()) {
-        state.SkipWithError("no playable level 1");
-        return;
-    }
+    game::DiffGameScript* g = levelWithEightFound(state);
+    if (!g) return;
     eng::Object& left = *g->leftImage;
-    for (int i = 0; i < 8; ++i)
-        g->tapAt(left, g->rects[static_cast<size_t>(i)].x, g->rects[static_cast<size_t>(i)].y);
     const eng::Rect& r = g->rects[7];  // the walk passes the seven before it
     uint64_t start = bench::allocations();
     for (auto _ : state) g->tapAt(left, r.x, r.y);

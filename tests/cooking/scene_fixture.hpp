@@ -228,6 +228,18 @@ class CookingSceneTest : public EngineTest {
         return done();
     }
 
+    // Plays `seconds` with nobody touching the screen; how many times `finger` came up.
+    int idleShows(const eng::Object& finger, int seconds) {
+        int shown = 0;
+        bool was = finger.activeSelf();
+        for (int f = 0; f < 60 * seconds; ++f) {
+            frame();
+            shown += finger.activeSelf() && !was;
+            was = finger.activeSelf();
+        }
+        return shown;
+    }
+
     static eng::Vec2 screenOf(const eng::Object& o) { return eng::ui::screenCentre(o); }
 
     // The long clips the audio manager is sounding (the music on its own slot not counted).

@@ -273,14 +273,7 @@ TEST_F(SliceScene, LeavingMidCutByTheBackButtonOrKeyLeavesNothingSounding) {
 }
 
 TEST_F(SliceScene, LeftIdleTheSceneWaitsAndTheFingerKeepsShowingTheWay) {
-    int shown = 0;
-    bool was = false;
-    for (int f = 0; f < 60 * 20; ++f) {
-        frame();
-        if (finger->activeSelf() && !was) ++shown;
-        was = finger->activeSelf();
-    }
-    EXPECT_GE(shown, 3);
+    EXPECT_GE(idleShows(*finger, 20), 3);
     EXPECT_EQ(bun[0]->state(), BunControl::in_shelf);
     EXPECT_EQ(count("sound button_down"), 0u);
 }

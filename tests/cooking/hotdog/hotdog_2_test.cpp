@@ -287,24 +287,14 @@ TEST_F(PanScene, TongsPressedDuringThePourAndHeldStayPutOnceArmed) {
 }
 
 TEST_F(PanScene, LeftIdleAtEachStepTheFingerKeepsShowingTheWay) {
-    auto shows = [&](int seconds) {
-        int n = 0;
-        bool was = false;
-        for (int f = 0; f < 60 * seconds; ++f) {
-            frame();
-            if (finger->activeSelf() && !was) ++n;
-            was = finger->activeSelf();
-        }
-        return n;
-    };
-    EXPECT_GE(shows(12), 6) << "two blinks over the stove button every 3 s";
+    EXPECT_GE(idleShows(*finger, 12), 6) << "two blinks over the stove button every 3 s";
     EXPECT_EQ(steps->count(), 0);
     tapStove();
-    EXPECT_GE(shows(20), 2) << "the glide from the bottle to the oil";
+    EXPECT_GE(idleShows(*finger, 20), 2) << "the glide from the bottle to the oil";
     EXPECT_EQ(steps->count(), 1);
     pourOil();
     ASSERT_TRUE(until([&] { return steps->count() == 2; }, 400));
-    EXPECT_GE(shows(20), 2) << "the glide from the tongs to a sausage";
+    EXPECT_GE(idleShows(*finger, 20), 2) << "the glide from the tongs to a sausage";
     EXPECT_EQ(tongs->count(), 0);
 }
 

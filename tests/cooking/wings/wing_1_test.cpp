@@ -234,14 +234,7 @@ TEST_F(BatterScene, PlayedThroughFromTheEggsToTheNextScene) {
 // A child idles, then presses the next egg before its turn and keeps holding while the turn
 // comes: the refused press never picks it up, and the egg works as soon as it is pressed anew.
 TEST_F(BatterScene, APressBeforeItsTurnIsRefusedForTheWholeDrag) {
-    int shown = 0;
-    bool was = finger->activeSelf();
-    for (int i = 0; i < 20 * 60; ++i) {
-        frame();
-        shown += finger->activeSelf() && !was;
-        was = finger->activeSelf();
-    }
-    EXPECT_GE(shown, 2) << "the finger keeps showing the way while nothing happens";
+    EXPECT_GE(idleShows(*finger, 20), 2) << "the finger keeps showing the way while nothing happens";
     EXPECT_EQ(eggs[0]->state(), Egg::shouldDo);
 
     intoBowl(eggs[0]->object());
@@ -411,17 +404,7 @@ TEST_F(BatterScene, PlayedClumsilyTheBatterStillGetsMade) {
         hand.moveTo(to, 2);
         hand.release();
     };
-    auto idleMinute = [&] {
-        int shown = 0;
-        bool was = finger->activeSelf();
-        for (int i = 0; i < 60 * 60; ++i) {
-            frame();
-            shown += finger->activeSelf() && !was;
-            was = finger->activeSelf();
-        }
-        return shown;
-    };
-    EXPECT_GE(idleMinute(), 5) << "the finger keeps showing the way";
+    EXPECT_GE(idleShows(*finger, 60), 5) << "the finger keeps showing the way";
     swipe(eggs[0]->object(), screenOf(*bowl));
     ASSERT_EQ(step->count(), 1);
     hand.press(screenOf(eggs[1]->object()));
@@ -441,7 +424,7 @@ TEST_F(BatterScene, PlayedClumsilyTheBatterStillGetsMade) {
     ASSERT_TRUE(until([&] { return spoon->state() == SpoonControl::shouldDo; }, 120));
     swipe(spoon->object(), screenOf(*bowl));
     ASSERT_EQ(spoon->state(), SpoonControl::inbowl);
-    idleMinute();
+    idleShows(*finger, 60);
     EXPECT_EQ(spoon->state(), SpoonControl::inbowl);
     EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << "a resting spoon is silent";
     ASSERT_TRUE(stir([&] { return !spoon.get(); }));

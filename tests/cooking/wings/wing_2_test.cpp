@@ -184,17 +184,7 @@ TEST_F(CoatingScene, WhileDraggedTheWingDrawsAboveAllButTheFinger) {
 // minute in the middle of it, the crumbs and the plate in one flick each, lifted on arrival (the
 // crumbs with a moment's rest: a wing flicked past them untouched by a step misses them).
 TEST_F(CoatingScene, PlayedClumsilyTheWingsStillGetCoated) {
-    auto idleMinute = [&] {
-        int shown = 0;
-        bool was = finger->activeSelf();
-        for (int i = 0; i < 60 * 60; ++i) {
-            frame();
-            shown += finger->activeSelf() && !was;
-            was = finger->activeSelf();
-        }
-        return shown;
-    };
-    EXPECT_GE(idleMinute(), 5) << "the finger keeps showing the way";
+    EXPECT_GE(idleShows(*finger, 60), 5) << "the finger keeps showing the way";
     for (int n = 0; n < 3; ++n) {
         WingEggBread* w = wings[n];
         ASSERT_EQ(w->state(), WingEggBread::shouldDo) << n;
@@ -205,7 +195,7 @@ TEST_F(CoatingScene, PlayedClumsilyTheWingsStillGetCoated) {
         hand.rub(screenOf(*eggBowl), 150, 6);
         hand.release();
         if (n == 0) {
-            idleMinute();
+            idleShows(*finger, 60);
             EXPECT_EQ(longClipsSounding(), std::vector<std::string>{}) << "a rub broken off is silent";
         }
         hand.press(screenOf(w->object()));

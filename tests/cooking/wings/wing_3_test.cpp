@@ -237,23 +237,13 @@ TEST_F(FryWingsScene, TongsPressedWhileFryingAndHeldStayPutOnceArmed) {
 // A three-year-old's way through: a minute idle, wings flicked into the fryer (one short), the
 // tongs pressed while the wings fry and held, another idle minute, the wings flicked out.
 TEST_F(FryWingsScene, PlayedClumsilyTheWingsStillGetFried) {
-    auto idleMinute = [&] {
-        int shown = 0;
-        bool was = finger->activeSelf();
-        for (int i = 0; i < 60 * 60; ++i) {
-            frame();
-            shown += finger->activeSelf() && !was;
-            was = finger->activeSelf();
-        }
-        return shown;
-    };
     // Two frames there and lifted on arrival, in whatever frame the physics steps fall.
     auto flick = [&](Vec2 from, Vec2 to) {
         hand.press(from);
         hand.moveTo(to, 2);
         hand.release();
     };
-    EXPECT_GE(idleMinute(), 5) << "the finger keeps showing the way";
+    EXPECT_GE(idleShows(*finger, 60), 5) << "the finger keeps showing the way";
     Object& w0 = wings[0]->object();
     Vec2 away = screenOf(w0) - screenOf(*machine);
     flick(screenOf(w0), screenOf(w0) + away * (200 / away.length()));
@@ -268,7 +258,7 @@ TEST_F(FryWingsScene, PlayedClumsilyTheWingsStillGetFried) {
     hand.moveTo(tipsOn(w0), 2);
     hand.release();
     EXPECT_FALSE(tongs->isUsing()) << "the early press never picked them up";
-    EXPECT_GE(idleMinute(), 5) << "the finger shows the tongs the way";
+    EXPECT_GE(idleShows(*finger, 60), 5) << "the finger shows the tongs the way";
     for (WingOil* w : wings) {
         hand.press(screenOf(tong));
         hand.moveTo(tipsOn(w->object()), 2);
