@@ -7,6 +7,9 @@
 // (opaque quads unblended, hidden ones left out, the frame forced to be drawn in full), paired
 // frame by frame with fill saving off (every quad blended, as before it existed): the reported
 // time is the saving one, "plain_ms" the other, "p99_ms"/"max_ms" over the iterations.
+// On the software renderer also "copies_off_ms": fill saving without its copies made at the
+// quads' size (SDL's own scaled copies, as before them), and "anew_ms": with every copy made
+// for the frame (as when everything on the screen moved since the last one).
 // Unchanged/<scene>/<renderer>: the same frame asked for again with nothing changed.
 //
 // Run with LP_NUM_THREADS=2 for a two-core machine without a GPU.
@@ -223,26 +226,53 @@ void BM_Fill(benchmark::State& state, int index, int mode) {
         r.drawFrame();
         g.sync();
     };
+    const bool software = mode == 1;
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto&& f) {
+        auto t0 = Clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    // The software renderer's copies: off (SDL's own scaled copies, as before them), and made
+    // anew for the frame (every quad moved since the last one).
+    auto without = [&] {
+        r.setSoftwareCopies(false);
+        const double ms = timed([&] { draw(true); });
+        r.setSoftwareCopies(true);
+        return ms;
+    };
+    auto fresh = [&] {
+        r.setSoftwareCopies(false);
+        r.setSoftwareCopies(true);
+        return timed([&] { draw(true); });
+    };
     for (int i = 0; i < 5; ++i) {
         draw(false);
         draw(true);
+        if (software) without();
     }
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> saving, plain;
+    std::vector<double> saving, plain, before, anew;
     saving.reserve(4096);
     plain.reserve(4096);
-    render::FrameStats on, off;
+    render::FrameStats on, off, made;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        draw(false);
-        auto t1 = Clock::now();
+        plain.push_back(timed([&] { draw(false); }));
         off = r.stats();
-        draw(true);
-        auto t2 = Clock::now();
+        if (software) {
+            before.push_back(without());
+            anew.push_back(fresh());
+            made = r.stats();
+        }
+        saving.push_back(timed([&] { draw(true); }));
         on = r.stats();
-        plain.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        saving.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         state.SetIterationTime(saving.back() / 1000);
+    }
+    if (software) {
+        state.counters["copies_off_ms"] = percentile(before, 0.5);
+        state.counters["anew_ms"] = percentile(anew, 0.5);
+        state.counters["anew_p99_ms"] = percentile(anew, 0.99);
+        state.counters["copied"] = on.copied;
+        state.counters["copies_made"] = made.copiesMade;
     }
     state.counters["plain_ms"] = percentile(plain, 0.5);
     state.counters["plain_p99_ms"] = percentile(plain, 0.99);

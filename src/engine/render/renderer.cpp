@@ -19,6 +19,7 @@
 #include "engine/render/picture_worker.hpp"
 #include "engine/render/platform.hpp"
 #include "engine/render/png_writer.hpp"
+#include "engine/render/resample.hpp"
 #include "engine/render/scene_pictures.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_cache.hpp"
@@ -132,6 +133,17 @@ bool fillVertical(const Image& img) {
     return false;
 }
 
+// The picture's texels, rows packed; empty when they cannot be read directly.
+void keepPixels(SDL_Surface* surf, std::vector<std::uint8_t>& px) {
+    px.clear();
+    if (!surf || surf->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(surf)) return;
+    const size_t row = static_cast<size_t>(surf->w) * 4;
+    px.resize(row * static_cast<size_t>(surf->h));
+    for (int y = 0; y < surf->h; ++y)
+        std::memcpy(px.data() + row * static_cast<size_t>(y),
+                    static_cast<const std::uint8_t*>(surf->pixels) + static_cast<std::ptrdiff_t>(y) * surf->pitch, row);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------ the machinery
@@ -146,6 +158,13 @@ struct Renderer::Impl {
         PixelRect opaque;   // texels with alpha 255 (empty: none known)
         AlphaBlocks blocks;  // where it shows anything at all
         int texW = 0, texH = 0;
+        // The software renderer keeps the picture: it samples its own copies of it (see
+        // `copies`). `runtime` points at a run-time sprite's instead.
+        std::vector<std::uint8_t> px;
+        const std::uint8_t* runtime = nullptr;
+        int pxW = 0, pxH = 0;
+        std::uint64_t content = 0;  // names the picture in `copies`
+        const std::uint8_t* pixels() const { return runtime ? runtime : px.empty() ? nullptr : px.data(); }
     };
     struct SpriteTex {
         Sprite hold;  // keeps the info (our key) alive
@@ -170,6 +189,7 @@ struct Renderer::Impl {
         PixelRect opaque;
         AlphaBlocks blocks;
         int texW = 0, texH = 0;
+        std::vector<std::uint8_t> px;  // the software renderer's copy of the picture
         std::int64_t pixels = 0;
         std::uint64_t epoch = 0;       // the last scene change after which it was wanted
         std::uint64_t wantedPass = 0;  // the last pass that wanted it
@@ -182,7 +202,7 @@ struct Renderer::Impl {
     };
     // What fill saving decided for one quad.
     struct Plan {
-        bool hidden = false, opaque = false, nearest = false;
+        bool hidden = false, opaque = false, nearest = false, copy = false;
         int cut0 = 0, cutN = 0;  // its pieces in `cuts`
     };
     // One SDL_RenderGeometry call of fill saving.
@@ -191,6 +211,20 @@ struct Renderer::Impl {
         int v0, vn;
         bool blend, nearest;
         int cut;  // index in `cuts`, or -1
+        const Level* copy = nullptr;  // the software renderer copies the quad (see `copies`)
+        bool solid = false;           // ... a rectangle of its colour
+    };
+    // A software quad's picture sampled at its size on the screen, copied one to one each frame
+    // it is drawn the same.
+    struct Copy {
+        std::uint64_t content = 0;
+        float key[16]{};  // the quad's corners and texture coordinates
+        PixelRect rect;   // the target pixels it holds
+        std::size_t hash = 0;
+        SDL_Texture* tex = nullptr;
+        int texW = 0, texH = 0;
+        bool opaque = false;
+        std::uint64_t used = 0;
     };
 
     SDL_Renderer* sdl;
@@ -207,6 +241,8 @@ struct Renderer::Impl {
     FrameStats* stats = nullptr;
     View view;
     bool tile = false;  // the software renderer
+    bool copying = true;  // ... draws square quads by copies made at their size
+    std::uint64_t nextContent = 0;
     bool saving = true;
     // Fill saving's buffers, reused.
     Coverage cover;
@@ -216,6 +252,9 @@ struct Renderer::Impl {
     std::vector<SDL_Vertex> out;
     std::vector<int> pattern;
     std::vector<SDL_Texture*> sharp;  // textures switched to nearest sampling this pass
+    std::vector<Copy> copies, spare;   // spare: textures no copy holds, to be reused
+    std::vector<int> copyIndex;        // open addressing into `copies` (index + 1; 0 empty)
+    long long copyPixels = 0;          // of all their textures
     // The last frame drawn into the output, to know an unchanged one.
     std::vector<SDL_Vertex> lastVerts;
     std::vector<std::pair<SDL_Texture*, int>> lastRuns, curRuns;
@@ -267,6 +306,7 @@ struct Renderer::Impl {
         sprites.clear();
         texts.clear();
         dropAhead(true);
+        destroyCopies(true);
     }
 
     // The platform was reopened: its old renderer took every texture with it.
@@ -274,6 +314,7 @@ struct Renderer::Impl {
         forget();
         sprites.clear();
         dropAhead(false);
+        destroyCopies(false);
         texts.reset(r);
         sdl = r;
         std::set<RenderTexture*> gone;
@@ -309,18 +350,24 @@ struct Renderer::Impl {
               minY <= static_cast<float>(view.th)))
             return;
         begin(sprite, tex);
+        bool split = tile;
         if (tile) {
-            // SDL's software renderer draws a quad that lies square on the screen as a plain
-            // copy, losing a quarter turn or a mirror: nudge one corner so it takes the
-            // triangle path whenever the picture is turned that way.
-            bool square = (s[0].y == s[1].y && s[1].x == s[2].x) || (s[0].x == s[1].x && s[1].y == s[2].y);
-            bool upright = s[1].x > s[0].x && s[0].y == s[1].y && s[3].y < s[0].y;
-            if (square && !upright) s[1].x += 0.01f;
+            const bool square = (s[0].y == s[1].y && s[1].x == s[2].x) || (s[0].x == s[1].x && s[1].y == s[2].y);
+            if (copying && squareOnScreen(s) && (sprite || !tex)) {
+                // Sampled by us and copied one to one (`copies`): drawn whole, any way turned.
+                split = false;
+            } else {
+                // SDL's software renderer draws a quad that lies square on the screen as a plain
+                // copy, losing a quarter turn or a mirror: nudge one corner so it takes the
+                // triangle path whenever the picture is turned that way.
+                const bool upright = s[1].x > s[0].x && s[0].y == s[1].y && s[3].y < s[0].y;
+                if (square && !upright) s[1].x += 0.01f;
+            }
         }
         // SDL's software rasteriser misdraws big textured triangles (a wedge of the picture
         // lands in the wrong place): there, large quads go out as a grid of small ones.
         float span = std::max(maxX - minX, maxY - minY);
-        if (tile && span > kSoftwareTile) {
+        if (split && span > kSoftwareTile) {
             int n = static_cast<int>(std::min(8.0f, std::ceil(span / kSoftwareTile)));
             auto lerp4 = [n](const Vec2 c[4], int i, int j) {
                 float a = static_cast<float>(i) / n, b = static_cast<float>(j) / n;
@@ -353,6 +400,13 @@ struct Renderer::Impl {
         run.vn += 4;
         run.in += 6;
         ++stats->quads;
+    }
+
+    // The quad's edges run along the screen's axes, either way round.
+    template <class P>
+    static bool squareOnScreen(const P* s) {
+        return (s[0].y == s[1].y && s[1].x == s[2].x && s[2].y == s[3].y && s[3].x == s[0].x) ||
+               (s[0].x == s[1].x && s[1].y == s[2].y && s[2].x == s[3].x && s[3].y == s[0].y);
     }
 
     void rectQuad(const Map& m, const LocalQuad& q, SDL_Color color, SpriteTex* sprite,
@@ -556,6 +610,7 @@ struct Renderer::Impl {
         a.texH = surf->h;
         a.opaque = a.job->opaque;
         a.blocks = std::move(a.job->blocks);
+        if (tile) keepPixels(surf, a.px);
         a.job.reset();
         --aheadInFlight;
         return true;
@@ -601,6 +656,10 @@ struct Renderer::Impl {
         l->texH = a.texH;
         l->opaque = a.opaque;
         l->blocks = std::move(a.blocks);
+        l->px = std::move(a.px);
+        l->pxW = a.texW;
+        l->pxH = a.texH;
+        l->content = ++nextContent;
         a.tex = nullptr;  // the level owns it now
         forget(list, i, false);
         if (list.empty()) ahead.erase(it);
@@ -639,6 +698,16 @@ struct Renderer::Impl {
         return &*oldest;
     }
 
+    // A run-time picture's pixels, for the software renderer's copies.
+    void keepRuntime(Level& l, const detail::RuntimeView& rv) const {
+        const bool whole = rv.rgba && rv.rgba->size() == static_cast<size_t>(rv.w) * rv.h * 4;
+        l.runtime = tile && whole ? rv.rgba->data() : nullptr;
+        l.pxW = rv.w;
+        l.pxH = rv.h;
+        // Versions are unique across run-time pictures; the top bit keeps them apart from ours.
+        l.content = (std::uint64_t{1} << 63) | rv.version;
+    }
+
     Level* resolveRuntime(SpriteTex& s) {
         detail::RuntimeView rv;
         if (!detail::runtimeView(s.hold.info(), rv)) {
@@ -652,6 +721,7 @@ struct Renderer::Impl {
             if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
             l = {0, rv.texture, 1, 1, pass, false};
             s.runtimeVersion = rv.version;
+            keepRuntime(l, rv);
             return &l;
         }
         if (s.levels.empty() || s.runtimeVersion != rv.version) {
@@ -672,6 +742,7 @@ struct Renderer::Impl {
             s.runtimeVersion = rv.version;
             ++stats->rasterised;
         }
+        keepRuntime(s.levels[0], rv);
         s.levels[0].lastUsed = pass;
         return &s.levels[0];
     }
@@ -722,6 +793,12 @@ struct Renderer::Impl {
                 best->blocks.build(px, surf->w, surf->h, surf->pitch);
             }
             pictureShare(info, svg, surf->w, surf->h, best->uMax, best->vMax);
+            if (tile) {
+                keepPixels(surf, best->px);
+                best->pxW = surf->w;
+                best->pxH = surf->h;
+                best->content = ++nextContent;
+            }
             SDL_FreeSurface(surf);
             ++stats->rasterised;
         }
@@ -1039,7 +1116,221 @@ struct Renderer::Impl {
                 px(std::ceil(maxX), view.tw), px(std::ceil(maxY), view.th)};
     }
 
+    // ------------------------------------------------------- the software renderer's copies
+
+    static constexpr std::uint64_t kCopyKeep = 2;     // passes a copy may go undrawn
+    static constexpr std::uint64_t kSpareKeep = 120;  // passes a spare texture is kept
+    static constexpr long long kMaxCopyPixels = 16ll << 20;
+    static constexpr int kCopyGrain = 64;  // texture sizes round up to this, for reuse
+
+    // Whether the software renderer draws the quad by a copy made at its size: square on the
+    // screen, in one colour, from a picture whose texels it keeps, or a solid colour.
+    bool copied(const SDL_Vertex* v, const Run& r) const {
+        if (!tile || !copying) return false;
+        const SDL_FPoint p[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+        if (!squareOnScreen(p)) return false;
+        for (int i = 1; i < 4; ++i)
+            if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
+        if (!r.texture) return !r.sprite;
+        return r.level && r.level->pixels() && r.level->pxW > 0 && r.level->pxH > 0;
+    }
+
+    // The pixels a copied quad fills.
+    PixelRect copyRect(const SDL_Vertex* v) const {
+        float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+        for (int i = 1; i < 4; ++i) {
+            x0 = std::min(x0, v[i].position.x);
+            x1 = std::max(x1, v[i].position.x);
+            y0 = std::min(y0, v[i].position.y);
+            y1 = std::max(y1, v[i].position.y);
+        }
+        return pixelsInside(x0, y0, x1, y1, {0, 0, view.tw, view.th});
+    }
+
+    void destroyCopies(bool destroyTextures) {
+        if (destroyTextures) {
+            for (Copy& c : copies)
+                if (c.tex) SDL_DestroyTexture(c.tex);
+            for (Copy& c : spare)
+                if (c.tex) SDL_DestroyTexture(c.tex);
+        }
+        copies.clear();
+        spare.clear();
+        std::fill(copyIndex.begin(), copyIndex.end(), 0);
+        copyPixels = 0;
+    }
+
+    void indexCopies() {
+        size_t want = 64;
+        while (want < copies.size() * 2) want *= 2;
+        if (copyIndex.size() < want) copyIndex.resize(want);
+        std::fill(copyIndex.begin(), copyIndex.end(), 0);
+        const size_t mask = copyIndex.size() - 1;
+        for (size_t i = 0; i < copies.size(); ++i) {
+            size_t at = copies[i].hash & mask;
+            while (copyIndex[at]) at = (at + 1) & mask;
+            copyIndex[at] = static_cast<int>(i) + 1;
+        }
+    }
+
+    // Once a pass: copies not drawn lately give their textures up for reuse.
+    void sweepCopies() {
+        bool moved = false;
+        for (size_t i = copies.size(); i-- > 0;) {
+            if (copies[i].used + kCopyKeep >= pass) continue;
+            copies[i].content = 0;
+            copies[i].used = pass;
+            spare.push_back(copies[i]);
+            copies[i] = copies.back();
+            copies.pop_back();
+            moved = true;
+        }
+        if (moved) indexCopies();
+        for (size_t i = spare.size(); i-- > 0;)
+            if (spare[i].used + kSpareKeep < pass) dropSpare(i);
+    }
+
+    void dropSpare(size_t i) {
+        SDL_DestroyTexture(spare[i].tex);
+        copyPixels -= static_cast<long long>(spare[i].texW) * spare[i].texH;
+        spare[i] = spare.back();
+        spare.pop_back();
+    }
+
+    // The copy of a quad's picture over `rect`, made now if this quad was not drawn so lately.
+    // Null when no texture can be had (logged by SDL's error, the quad is then drawn as before).
+    Copy* copyFor(const SDL_Vertex* v, const Level& l, PixelRect rect) {
+        Copy key;
+        key.content = l.content;
+        for (int i = 0; i < 4; ++i) {
+            key.key[i * 4] = v[i].position.x;
+            key.key[i * 4 + 1] = v[i].position.y;
+            key.key[i * 4 + 2] = v[i].tex_coord.x;
+            key.key[i * 4 + 3] = v[i].tex_coord.y;
+        }
+        key.rect = rect;
+        std::size_t h = std::hash<std::uint64_t>{}(l.content);
+        for (float f : key.key) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+        h ^= static_cast<std::size_t>(rect.x0 * 73856093 ^ rect.y0 * 19349663 ^ rect.x1 * 83492791 ^ rect.y1);
+        key.hash = h;
+        if (copyIndex.empty()) indexCopies();
+        const size_t mask = copyIndex.size() - 1;
+        for (size_t at = h & mask; copyIndex[at]; at = (at + 1) & mask) {
+            Copy& c = copies[static_cast<size_t>(copyIndex[at] - 1)];
+            if (c.hash == h && c.content == key.content && c.rect == rect &&
+                std::memcmp(c.key, key.key, sizeof key.key) == 0) {
+                c.used = pass;
+                return &c;
+            }
+        }
+        // A spare texture that fits, the smallest; else a new one.
+        const int w = rect.x1 - rect.x0, hgt = rect.y1 - rect.y0;
+        size_t best = spare.size();
+        for (size_t i = 0; i < spare.size(); ++i)
+            if (spare[i].texW >= w && spare[i].texH >= hgt &&
+                (best == spare.size() ||
+                 static_cast<long long>(spare[i].texW) * spare[i].texH <
+                     static_cast<long long>(spare[best].texW) * spare[best].texH))
+                best = i;
+        if (best < spare.size() &&
+            static_cast<long long>(spare[best].texW) * spare[best].texH > 4ll * std::max(w * hgt, kCopyGrain * kCopyGrain))
+            best = spare.size();  // far too big: it would keep the memory of a larger picture
+        if (best < spare.size()) {
+            key.tex = spare[best].tex;
+            key.texW = spare[best].texW;
+            key.texH = spare[best].texH;
+            spare[best] = spare.back();
+            spare.pop_back();
+        } else {
+            const int tw = (w + kCopyGrain - 1) / kCopyGrain * kCopyGrain;
+            const int th = (hgt + kCopyGrain - 1) / kCopyGrain * kCopyGrain;
+            // Room is made from the spares first, then from the copies least lately drawn.
+            while (copyPixels + static_cast<long long>(tw) * th > kMaxCopyPixels && !spare.empty())
+                dropSpare(spare.size() - 1);
+            key.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, tw, th);
+            if (!key.tex) return nullptr;
+            key.texW = tw;
+            key.texH = th;
+            copyPixels += static_cast<long long>(tw) * th;
+        }
+        void* px = nullptr;
+        int pitch = 0;
+        SDL_Rect area{0, 0, w, hgt};
+        TexelMap map;
+        const float p0[2] = {v[0].position.x, v[0].position.y}, p1[2] = {v[1].position.x, v[1].position.y},
+                    p3[2] = {v[3].position.x, v[3].position.y};
+        const float t0[2] = {v[0].tex_coord.x, v[0].tex_coord.y}, t1[2] = {v[1].tex_coord.x, v[1].tex_coord.y},
+                    t3[2] = {v[3].tex_coord.x, v[3].tex_coord.y};
+        if (!texelMap(p0, p1, p3, t0, t1, t3, l.pxW, l.pxH, map) ||
+            SDL_LockTexture(key.tex, &area, &px, &pitch) != 0) {
+            key.content = 0;
+            key.used = pass;
+            spare.push_back(key);
+            return nullptr;
+        }
+        key.opaque = resample(l.pixels(), l.pxW, l.pxH, l.pxW * 4, map, rect, static_cast<std::uint8_t*>(px), pitch);
+        SDL_UnlockTexture(key.tex);
+        key.used = pass;
+        copies.push_back(key);
+        if (copies.size() * 2 > copyIndex.size()) {
+            indexCopies();
+        } else {
+            size_t at = h & mask;
+            while (copyIndex[at]) at = (at + 1) & mask;
+            copyIndex[at] = static_cast<int>(copies.size());
+        }
+        ++stats->copiesMade;
+        return &copies.back();
+    }
+
+    // Draws a copied quad (or the part of it in `piece`).
+    bool drawCopy(const Cmd& c, const SDL_Vertex* v) {
+        const PixelRect all = copyRect(v);
+        PixelRect part = all;
+        if (c.cut >= 0) {
+            const PixelRect& p = cuts[c.cut];
+            part = {std::max(all.x0, p.x0), std::max(all.y0, p.y0), std::min(all.x1, p.x1), std::min(all.y1, p.y1)};
+        }
+        if (part.empty()) return true;
+        const SDL_Color col = v[0].color;
+        const SDL_Rect dst{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
+        if (c.solid) {
+            SDL_SetRenderDrawColor(sdl, col.r, col.g, col.b, col.a);
+            SDL_SetRenderDrawBlendMode(sdl, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderFillRect(sdl, &dst);
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+            return true;
+        }
+        Copy* cp = copyFor(v, *c.copy, all);
+        if (!cp) return false;
+        SDL_SetTextureColorMod(cp->tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(cp->tex, col.a);
+        // Opaque everywhere: blending would give the same pixels at several times the cost.
+        SDL_SetTextureBlendMode(cp->tex, cp->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        const SDL_Rect src{part.x0 - all.x0, part.y0 - all.y0, dst.w, dst.h};
+        SDL_RenderCopy(sdl, cp->tex, &src, &dst);
+        return true;
+    }
+
     void submitPlain() {
+        if (tile && copying) {
+            // Every quad blended and drawn, but the same way as with fill saving.
+            cmds.clear();
+            out.clear();
+            cuts.clear();
+            for (const Run& r : runs)
+                for (int q = 0; q < r.vn; q += 4) {
+                    const SDL_Vertex* v = &verts[r.v0 + q];
+                    stats->fill += box(v).area();
+                    queue(r, v, copied(v, r), true, false, -1, -1);
+                }
+            runCmds();
+            return;
+        }
         for (const Run& run : runs) {
             if (run.in == 0) continue;
             SDL_RenderGeometry(sdl, run.texture, verts.data() + run.v0, run.vn,
@@ -1051,7 +1342,8 @@ struct Renderer::Impl {
 
     // Where the quad is an upright rectangle of fully opaque texels (or a solid colour) at full
     // alpha: the pixels it alone decides, and whether all of it is opaque. Empty otherwise.
-    PixelRect opaquePart(const SDL_Vertex* v, const Run& run, bool& whole) const {
+    // `exact`: drawn the way OpenGL draws it (the software renderer's copies are).
+    PixelRect opaquePart(const SDL_Vertex* v, const Run& run, bool exact, bool& whole) const {
         whole = false;
         for (int i = 0; i < 4; ++i)
             if (v[i].color.a != 255) return {};
@@ -1062,7 +1354,7 @@ struct Renderer::Impl {
         if (!(p0.x != p1.x && p1.y != p2.y)) return {};
         // Texel margins: linear filtering reaches half a texel out; SDL's software renderer
         // copies upright quads through a rounded source rectangle.
-        const float texMargin = tile ? 2.0f : 1.0f;
+        const float texMargin = exact ? 1.0f : 2.0f;
         // Screen spans (x along p0 → p1, y along p1 → p2) that show opaque texels only.
         float xa = p0.x, xb = p1.x, ya = p1.y, yb = p2.y;
         if (run.texture) {
@@ -1104,7 +1396,7 @@ struct Renderer::Impl {
         }
         // Otherwise pixels whose centres lie inside, with room for the rasteriser's rounding
         // (the software renderer truncates an upright quad's corners to whole pixels).
-        const float e = tile ? 2.0f : 1.0f / 64;
+        const float e = exact ? 1.0f / 64 : 2.0f;
         auto lo = [](float f) { return static_cast<int>(std::clamp(std::ceil(f), -1.0f, 65536.0f)); };
         auto hi = [](float f) { return static_cast<int>(std::clamp(std::floor(f), -1.0f, 65536.0f)) + 1; };
         return {lo(xa + e - 0.5f), lo(ya + e - 0.5f), hi(xb - e - 0.5f), hi(yb - e - 0.5f)};
@@ -1208,12 +1500,17 @@ struct Renderer::Impl {
         plans.assign(static_cast<size_t>(quads), Plan{});
         cuts.clear();
         cover.reset(view.tw, view.th);
-        const int reach = tile ? 2 : 1;  // how far past its corners a quad may touch pixels
+        if (tile) sweepCopies();
         // Back to front: what a quad hides is known once everything drawn after it is.
         for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
             for (int q = r->vn - 4; q >= 0; q -= 4) {
                 const SDL_Vertex* v = &verts[r->v0 + q];
                 Plan& plan = plans[(r->v0 + q) / 4];
+                // Copied quads cover what OpenGL's do; SDL's own copies and triangles may reach
+                // a pixel further.
+                plan.copy = copied(v, *r);
+                const bool exact = !tile || plan.copy;
+                const int reach = exact ? 1 : 2;  // how far past its corners a quad may touch pixels
                 PixelRect b = box(v);
                 PixelRect reachBox{b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
                 if (hide && cover.covered(reachBox)) {
@@ -1221,16 +1518,16 @@ struct Renderer::Impl {
                     ++stats->hidden;
                     continue;
                 }
-                // Scissoring leaves the pixels it keeps exactly as they were; SDL's software
-                // renderer resamples a clipped upright copy, so there those are hidden whole or
-                // not at all (its big quads come as tiles, each on its own).
+                // Scissoring leaves the pixels it keeps exactly as they were, and so does a part
+                // of a copy; SDL's software renderer resamples a clipped upright copy of its own,
+                // so those are hidden whole or not at all (big ones come as tiles).
                 // Tiles where the picture is wholly transparent are left out too: blending
                 // nothing changes nothing.
                 const bool upright = v[0].position.y == v[1].position.y &&
                                      v[1].position.x == v[2].position.x &&
                                      v[2].position.y == v[3].position.y &&
                                      v[3].position.x == v[0].position.x;
-                if (hide && (!tile || !upright)) {
+                if (hide && (exact || !upright)) {
                     ContentTest content(v, r->level, reachBox);
                     cover.pieces(reachBox, kCutTile, pieces, kMaxCuts,
                                  [&](PixelRect t) { return content.shows(t); });
@@ -1250,13 +1547,13 @@ struct Renderer::Impl {
                         ++stats->cut;
                     }
                 }
-                if (hide && tile && upright && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
+                if (hide && !exact && upright && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
                     plan.hidden = true;
                     ++stats->hidden;
                     continue;
                 }
                 bool whole = false;
-                PixelRect mine = opaquePart(v, *r, whole);
+                PixelRect mine = opaquePart(v, *r, exact, whole);
                 plan.opaque = whole;
                 if (!tile && r->texture) {
                     int tw = 0, th = 0;
@@ -1285,31 +1582,55 @@ struct Renderer::Impl {
                 const bool nearest = plan.nearest;
                 if (plan.opaque) ++stats->opaque;
                 if (plan.nearest) ++stats->exact;
-                const int at = static_cast<int>(out.size());
-                out.insert(out.end(), verts.begin() + r.v0 + q, verts.begin() + r.v0 + q + 4);
-                PixelRect b = box(&out[at]);
+                const SDL_Vertex* v = &verts[r.v0 + q];
+                const PixelRect b = box(v);
                 if (plan.cutN > 0) {
                     for (int c = plan.cut0; c < plan.cut0 + plan.cutN; ++c) {
-                        cmds.push_back({r.texture, at, 4, blend, nearest, c});
                         const PixelRect& p = cuts[c];
                         stats->fill += PixelRect{std::max(b.x0, p.x0), std::max(b.y0, p.y0),
                                                  std::min(b.x1, p.x1), std::min(b.y1, p.y1)}
                                            .area();
                     }
-                    continue;
+                } else {
+                    stats->fill += b.area();
                 }
-                stats->fill += b.area();
-                if (!cmds.empty()) {
-                    Cmd& last = cmds.back();
-                    if (last.texture == r.texture && last.blend == blend &&
-                        last.nearest == nearest && last.cut < 0 && last.v0 + last.vn == at) {
-                        last.vn += 4;
-                        continue;
-                    }
-                }
-                cmds.push_back({r.texture, at, 4, blend, nearest, -1});
+                queue(r, v, plan.copy, blend, nearest, plan.cut0, plan.cutN > 0 ? plan.cutN : -1);
             }
         }
+        runCmds();
+    }
+
+    // Adds a quad to the calls: once per piece in `cuts` (`cutN` of them from `cut0`; -1 whole).
+    void queue(const Run& r, const SDL_Vertex* v, bool copy, bool blend, bool nearest, int cut0, int cutN) {
+        const int at = static_cast<int>(out.size());
+        out.insert(out.end(), v, v + 4);
+        const Level* level = copy && r.texture ? r.level : nullptr;
+        const bool solid = copy && !r.texture;
+        if (copy) ++stats->copied;
+        if (tile && !copy) {
+            // Square on the screen and turned, but not copied: the triangle path keeps the turn
+            // (see `quad`).
+            SDL_Vertex* o = &out[at];
+            const SDL_FPoint p[4] = {o[0].position, o[1].position, o[2].position, o[3].position};
+            const bool upright = p[1].x > p[0].x && p[0].y == p[1].y && p[3].y < p[0].y;
+            if (copying && squareOnScreen(p) && !upright) o[1].position.x += 0.01f;
+        }
+        if (cutN > 0) {
+            for (int c = cut0; c < cut0 + cutN; ++c) cmds.push_back({r.texture, at, 4, blend, nearest, c, level, solid});
+            return;
+        }
+        if (!cmds.empty() && !copy) {
+            Cmd& last = cmds.back();
+            if (!last.copy && !last.solid && last.texture == r.texture && last.blend == blend &&
+                last.nearest == nearest && last.cut < 0 && last.v0 + last.vn == at) {
+                last.vn += 4;
+                return;
+            }
+        }
+        cmds.push_back({r.texture, at, 4, blend, nearest, -1, level, solid});
+    }
+
+    void runCmds() {
         int most = 0;
         for (const Cmd& c : cmds) most = std::max(most, c.vn);
         for (int k = static_cast<int>(pattern.size()) / 6 * 4; k < most; k += 4)
@@ -1317,6 +1638,12 @@ struct Renderer::Impl {
         int clipped = -1;
         sharp.clear();
         for (const Cmd& c : cmds) {
+            if (c.copy || c.solid) {
+                // Cut by hand: a clip rectangle would only cut it again.
+                if (clipped >= 0) SDL_RenderSetClipRect(sdl, nullptr);
+                clipped = -1;
+                if (drawCopy(c, out.data() + c.v0)) continue;
+            }
             if (c.texture) {
                 // The filter is the texture's, set at once rather than queued with the call.
                 SDL_ScaleMode mode = SDL_ScaleModeLinear;
@@ -1493,6 +1820,13 @@ void Renderer::setFillSaving(bool on) {
 }
 
 bool Renderer::fillSaving() const { return impl_->saving; }
+
+void Renderer::setSoftwareCopies(bool on) {
+    if (impl_->copying == on) return;
+    impl_->forget();
+    impl_->destroyCopies(impl_->sdl != nullptr);
+    impl_->copying = on;
+}
 
 void Renderer::invalidate() { impl_->forget(); }
 

@@ -41,6 +41,8 @@ struct FrameStats {
     int hidden = 0;      // quads left out: later opaque quads cover them
     int cut = 0;         // quads drawn only where later opaque quads leave them showing
     int exact = 0;       // quads drawn texel for pixel, sampled nearest
+    int copied = 0;      // software renderer: quads drawn by a copy sampled at their size
+    int copiesMade = 0;  // ... copies sampled during the pass (the rest were drawn the same before)
     long long fill = 0;  // pixels of the drawn quads' bounding boxes inside the target (and cuts)
     bool unchanged = false;  // the target or the screen already showed this frame: nothing drawn
 };
@@ -93,6 +95,11 @@ class Renderer : public System {
     // two; the pictures are the same).
     void setFillSaving(bool on);
     bool fillSaving() const;
+    // The software renderer draws quads that lie square on the screen by copies of their
+    // pictures sampled at their on-screen size (as OpenGL samples them) and kept while they are
+    // drawn the same: on. Off draws them through SDL's own scaled copies and triangles as
+    // before, for benchmark pairs; switching frees the copies.
+    void setSoftwareCopies(bool on);
     // The next pass draws in full even if nothing changed.
     void invalidate();
     // Drops every texture (they are remade as they are drawn) and every picture made ahead; the

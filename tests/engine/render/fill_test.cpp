@@ -225,9 +225,8 @@ TEST_F(FillSavingTest, OnlyAWholeUprightOpaqueCoverHidesWhatIsUnder) {
         engine::reset();
         scene(sceneWith(image("under", "Sprite/under") + "," + c.cover));
         render::FrameStats st = drawBothWays();
-        // The software renderer draws a big quad as tiles, each hidden on its own; OpenGL cuts
-        // a quad to what shows of it.
-        const int quads = platform().software() ? 25 : 1;
+        // Both renderers cut a quad to what shows of it (the software one copies those parts).
+        const int quads = 1;
         if (c.hides == 2) {
             EXPECT_TRUE(st.hidden + st.cut > 0 && st.hidden < quads) << st.hidden;
             EXPECT_TRUE(testing_support::near(at(640, 5), 1, 0, 0)) << "the strip's edge";

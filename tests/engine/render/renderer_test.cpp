@@ -212,14 +212,17 @@ TEST_F(RendererTest, ConsecutiveQuadsOfOneTextureGoOutInOneCall) {
         }
         return sceneWith(kids);
     };
+    // The software renderer copies upright pictures one by one instead (no geometry at all).
+    const bool software = platform().software();
     scene(build(false));
     renderer().drawFrame();
-    EXPECT_EQ(renderer().stats().drawCalls, 1);
+    EXPECT_EQ(renderer().stats().drawCalls, software ? 0 : 1);
+    EXPECT_EQ(renderer().stats().copied, software ? 20 : 0);
     EXPECT_EQ(renderer().stats().quads, 20);
     engine::reset();
     scene(build(true));
     renderer().drawFrame();
-    EXPECT_EQ(renderer().stats().drawCalls, 20);
+    EXPECT_EQ(renderer().stats().drawCalls, software ? 0 : 20);
 }
 
 TEST_F(RendererTest, UnreadableSpriteShowsThePlaceholderAndLogsOnce) {

@@ -1,0 +1,107 @@
+#include "engine/render/resample.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace eng::render {
+
+namespace {
+
+// A sample position along one axis: the two texels either side and the second one's weight in
+// 256ths (the filter's precision in llvmpipe too).
+struct Tap {
+    int i0, i1, w;
+};
+
+Tap tap(double t, int size) {
+    const double s = t - 0.5;
+    const double f = std::floor(s * 256.0);
+    const long long fixed = static_cast<long long>(std::clamp(f, -1.0e9, 1.0e9));
+    int i = static_cast<int>(fixed >> 8);
+    int w = static_cast<int>(fixed & 255);
+    int i0 = std::clamp(i, 0, size - 1), i1 = std::clamp(i + 1, 0, size - 1);
+    return {i0, i1, w};
+}
+
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, int w) {
+    return (a * static_cast<std::uint32_t>(256 - w) + b * static_cast<std::uint32_t>(w) + 128) >> 8;
+}
+
+// One output pixel from the four texels around it.
+inline bool sample(const std::uint8_t* r0, const std::uint8_t* r1, const Tap& x, int wy,
+                   std::uint8_t* out) {
+    const std::uint8_t *a = r0 + x.i0 * 4, *b = r0 + x.i1 * 4, *c = r1 + x.i0 * 4, *d = r1 + x.i1 * 4;
+    for (int k = 0; k < 4; ++k)
+        out[k] = static_cast<std::uint8_t>(mix(mix(a[k], b[k], x.w), mix(c[k], d[k], x.w), wy));
+    return out[3] == 255;
+}
+
+}  // namespace
+
+PixelRect pixelsInside(float x0, float y0, float x1, float y1, PixelRect clip) {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    // Pixel i is inside when x0 <= i + 0.5 < x1.
+    auto first = [](float f) { return static_cast<int>(std::clamp(std::ceil(f - 0.5f), -1.0e8f, 1.0e8f)); };
+    PixelRect r{first(x0), first(y0), first(x1), first(y1)};
+    return {std::max(r.x0, clip.x0), std::max(r.y0, clip.y0), std::min(r.x1, clip.x1),
+            std::min(r.y1, clip.y1)};
+}
+
+bool texelMap(const float p0[2], const float p1[2], const float p3[2], const float t0[2],
+              const float t1[2], const float t3[2], int w, int h, TexelMap& out) {
+    // Screen → (s, u) along the two edges, then → texels.
+    const double ex = static_cast<double>(p1[0]) - p0[0], ey = static_cast<double>(p1[1]) - p0[1];
+    const double fx = static_cast<double>(p3[0]) - p0[0], fy = static_cast<double>(p3[1]) - p0[1];
+    const double det = ex * fy - ey * fx;
+    if (!(std::fabs(det) > 1e-9) || w <= 0 || h <= 0) return false;
+    const double sx = fy / det, sy = -fx / det, ux = -ey / det, uy = ex / det;
+    const double tw = w, th = h;
+    const double du0 = (static_cast<double>(t1[0]) - t0[0]) * tw, dv0 = (static_cast<double>(t1[1]) - t0[1]) * th;
+    const double du1 = (static_cast<double>(t3[0]) - t0[0]) * tw, dv1 = (static_cast<double>(t3[1]) - t0[1]) * th;
+    out.ax = sx * du0 + ux * du1;
+    out.bx = sy * du0 + uy * du1;
+    out.ay = sx * dv0 + ux * dv1;
+    out.by = sy * dv0 + uy * dv1;
+    out.cx = t0[0] * tw - out.ax * p0[0] - out.bx * p0[1];
+    out.cy = t0[1] * th - out.ay * p0[0] - out.by * p0[1];
+    return std::isfinite(out.cx) && std::isfinite(out.cy) && std::isfinite(out.ax) &&
+           std::isfinite(out.bx) && std::isfinite(out.ay) && std::isfinite(out.by);
+}
+
+bool resample(const std::uint8_t* src, int w, int h, int srcPitch, const TexelMap& m,
+              PixelRect rect, std::uint8_t* dst, int dstPitch) {
+    if (rect.empty() || w <= 0 || h <= 0) return true;
+    bool opaque = true;
+    const int cols = rect.x1 - rect.x0;
+    if (m.bx == 0 && m.ay == 0) {
+        // Upright or mirrored: a column's taps are the same on every row.
+        thread_local std::vector<Tap> xs;
+        xs.resize(static_cast<size_t>(cols));
+        for (int i = 0; i < cols; ++i) xs[i] = tap(m.ax * (rect.x0 + i + 0.5) + m.cx, w);
+        for (int y = rect.y0; y < rect.y1; ++y) {
+            const Tap ty = tap(m.by * (y + 0.5) + m.cy, h);
+            const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(ty.i0) * srcPitch;
+            const std::uint8_t* r1 = src + static_cast<std::ptrdiff_t>(ty.i1) * srcPitch;
+            std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(y - rect.y0) * dstPitch;
+            for (int i = 0; i < cols; ++i) opaque &= sample(r0, r1, xs[i], ty.w, out + i * 4);
+        }
+        return opaque;
+    }
+    // Quarter turns: each pixel on its own.
+    for (int y = rect.y0; y < rect.y1; ++y) {
+        std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(y - rect.y0) * dstPitch;
+        for (int x = rect.x0; x < rect.x1; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const Tap tx = tap(m.ax * px + m.bx * py + m.cx, w);
+            const Tap ty = tap(m.ay * px + m.by * py + m.cy, h);
+            const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(ty.i0) * srcPitch;
+            const std::uint8_t* r1 = src + static_cast<std::ptrdiff_t>(ty.i1) * srcPitch;
+            opaque &= sample(r0, r1, tx, ty.w, out + (x - rect.x0) * 4);
+        }
+    }
+    return opaque;
+}
+
+}  // namespace eng::render
