@@ -353,7 +353,7 @@ struct Renderer::Impl {
         bool split = tile;
         if (tile) {
             const bool square = (s[0].y == s[1].y && s[1].x == s[2].x) || (s[0].x == s[1].x && s[1].y == s[2].y);
-            if (copying && squareOnScreen(s) && (sprite || !tex)) {
+            if (copying && nearlySquare(s) && (sprite || !tex)) {
                 // Sampled by us and copied one to one (`copies`): drawn whole, any way turned.
                 split = false;
             } else {
@@ -407,6 +407,15 @@ struct Renderer::Impl {
     static bool squareOnScreen(const P* s) {
         return (s[0].y == s[1].y && s[1].x == s[2].x && s[2].y == s[3].y && s[3].x == s[0].x) ||
                (s[0].x == s[1].x && s[1].y == s[2].y && s[2].x == s[3].x && s[3].y == s[0].y);
+    }
+
+    // The same within a thousandth of a pixel: a quarter turn's sine and cosine are not exact
+    // in floats, and no rasteriser can tell.
+    template <class P>
+    static bool nearlySquare(const P* s) {
+        auto same = [](float a, float b) { return std::fabs(a - b) <= 1e-3f; };
+        return (same(s[0].y, s[1].y) && same(s[1].x, s[2].x) && same(s[2].y, s[3].y) && same(s[3].x, s[0].x)) ||
+               (same(s[0].x, s[1].x) && same(s[1].y, s[2].y) && same(s[2].x, s[3].x) && same(s[3].y, s[0].y));
     }
 
     void rectQuad(const Map& m, const LocalQuad& q, SDL_Color color, SpriteTex* sprite,
@@ -1128,7 +1137,7 @@ struct Renderer::Impl {
     bool copied(const SDL_Vertex* v, const Run& r) const {
         if (!tile || !copying) return false;
         const SDL_FPoint p[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
-        if (!squareOnScreen(p)) return false;
+        if (!nearlySquare(p)) return false;
         for (int i = 1; i < 4; ++i)
             if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
         if (!r.texture) return !r.sprite;

@@ -42,9 +42,11 @@ inline bool sample(const std::uint8_t* r0, const std::uint8_t* r1, const Tap& x,
 PixelRect pixelsInside(float x0, float y0, float x1, float y1, PixelRect clip) {
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
-    // Pixel i is inside when x0 <= i + 0.5 < x1.
-    auto first = [](float f) { return static_cast<int>(std::clamp(std::ceil(f - 0.5f), -1.0e8f, 1.0e8f)); };
-    PixelRect r{first(x0), first(y0), first(x1), first(y1)};
+    // Column i is inside when x0 <= i + 0.5 < x1, row j when y0 < j + 0.5 <= y1: OpenGL's rule
+    // for centres on an edge, its rows counted from the bottom as SDL's targets have them.
+    auto column = [](float f) { return static_cast<int>(std::clamp(std::ceil(f - 0.5f), -1.0e8f, 1.0e8f)); };
+    auto row = [](float f) { return static_cast<int>(std::clamp(std::floor(f - 0.5f), -1.0e8f, 1.0e8f)) + 1; };
+    PixelRect r{column(x0), row(y0), column(x1), row(y1)};
     return {std::max(r.x0, clip.x0), std::max(r.y0, clip.y0), std::min(r.x1, clip.x1),
             std::min(r.y1, clip.y1)};
 }

@@ -18,8 +18,8 @@ struct TexelMap {
     double ay = 0, by = 1, cy = 0;
 };
 
-// The pixels OpenGL fills for a quad whose corners span [x0, x1] × [y0, y1]: those whose
-// centres lie inside, within `clip`.
+// The pixels OpenGL fills for a quad whose corners span [x0, x1] × [y0, y1] (y down): those
+// whose centres lie inside, within `clip`; a centre on the left or the bottom edge is inside.
 PixelRect pixelsInside(float x0, float y0, float x1, float y1, PixelRect clip);
 
 // The map of a quad given by three corners (p0, p1 along one edge, p3 along the other) and
