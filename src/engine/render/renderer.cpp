@@ -194,11 +194,19 @@ struct Renderer::Impl {
         std::uint64_t epoch = 0;       // the last scene change after which it was wanted
         std::uint64_t wantedPass = 0;  // the last pass that wanted it
     };
+    // Texels the software renderer samples its copies from.
+    struct Texels {
+        const std::uint8_t* px = nullptr;  // RGBA, rows of w × 4 bytes
+        int w = 0, h = 0;
+        std::uint64_t content = 0;  // names the picture in `copies`
+        bool usable() const { return px && w > 0 && h > 0; }
+    };
     struct Run {
         SpriteTex* sprite;  // null: texture below (text) or none (solid)
         SDL_Texture* texture;
         int v0, vn, i0, in;
         Level* level = nullptr;  // the sprite's texture, once resolved
+        Texels text;             // a text's, on the software renderer
     };
     // What fill saving decided for one quad.
     struct Plan {
@@ -211,8 +219,8 @@ struct Renderer::Impl {
         int v0, vn;
         bool blend, nearest;
         int cut;  // index in `cuts`, or -1
-        const Level* copy = nullptr;  // the software renderer copies the quad (see `copies`)
-        bool solid = false;           // ... a rectangle of its colour
+        Texels copy;        // the software renderer copies the quad from these (see `copies`)
+        bool solid = false;  // ... or fills a rectangle of its colour
     };
     // A software quad's picture sampled at its size on the screen, copied one to one each frame
     // it is drawn the same.
@@ -353,7 +361,7 @@ struct Renderer::Impl {
         bool split = tile;
         if (tile) {
             const bool square = (s[0].y == s[1].y && s[1].x == s[2].x) || (s[0].x == s[1].x && s[1].y == s[2].y);
-            if (copying && nearlySquare(s) && (sprite || !tex)) {
+            if (copying && nearlySquare(s)) {
                 // Sampled by us and copied one to one (`copies`): drawn whole, any way turned.
                 split = false;
             } else {
@@ -943,12 +951,12 @@ struct Renderer::Impl {
         int outlinePx =
             outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
                      : 0;
-        detail::TextTexture fill = texts.get(key, pass, stats->texts);
+        detail::TextTexture fill = texts.get(key, pass, stats->texts, tile && copying);
         if (!fill.texture) return;
         detail::TextTexture edge;
         if (outlinePx > 0) {
             key.outline = outlinePx;
-            edge = texts.get(key, pass, stats->texts);
+            edge = texts.get(key, pass, stats->texts, tile && copying);
         }
         float off = edge.texture ? static_cast<float>(outlinePx) : 0.0f;
         float bw = static_cast<float>(edge.texture ? edge.w : fill.w) / sx;
@@ -961,12 +969,21 @@ struct Renderer::Impl {
             Color oc = t.outlineColor;
             oc.a *= t.color.a;
             rectQuad(m, {x, y, x + bw, y + bh, 0, 0, 1, 1}, toSdl(oc), nullptr, edge.texture);
+            noteText(edge);
         }
         float fx = x + off / sx, fy = y + off / sy;
         rectQuad(m,
                  {fx, fy, fx + static_cast<float>(fill.w) / sx,
                   fy + static_cast<float>(fill.h) / sy, 0, 0, 1, 1},
                  toSdl(t.color), nullptr, fill.texture);
+        noteText(fill);
+    }
+
+    // The text's texels on the run its quad went into (none when it was off the target).
+    void noteText(const detail::TextTexture& t) {
+        if (!t.pixels || runs.empty()) return;
+        Run& r = runs.back();
+        if (!r.sprite && r.texture == t.texture) r.text = {t.pixels, t.w, t.h, t.content};
     }
 
     void particles(ParticleSystem& ps, const Map& m) {
@@ -1141,7 +1158,12 @@ struct Renderer::Impl {
         for (int i = 1; i < 4; ++i)
             if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
         if (!r.texture) return !r.sprite;
-        return r.level && r.level->pixels() && r.level->pxW > 0 && r.level->pxH > 0;
+        return texelsOf(r).usable();
+    }
+
+    static Texels texelsOf(const Run& r) {
+        if (r.level) return {r.level->pixels(), r.level->pxW, r.level->pxH, r.level->content};
+        return r.text;
     }
 
     // The pixels a copied quad fills.
@@ -1208,7 +1230,7 @@ struct Renderer::Impl {
 
     // The copy of a quad's picture over `rect`, made now if this quad was not drawn so lately.
     // Null when no texture can be had (logged by SDL's error, the quad is then drawn as before).
-    Copy* copyFor(const SDL_Vertex* v, const Level& l, PixelRect rect) {
+    Copy* copyFor(const SDL_Vertex* v, const Texels& l, PixelRect rect) {
         Copy key;
         key.content = l.content;
         for (int i = 0; i < 4; ++i) {
@@ -1274,14 +1296,14 @@ struct Renderer::Impl {
                     p3[2] = {v[3].position.x, v[3].position.y};
         const float t0[2] = {v[0].tex_coord.x, v[0].tex_coord.y}, t1[2] = {v[1].tex_coord.x, v[1].tex_coord.y},
                     t3[2] = {v[3].tex_coord.x, v[3].tex_coord.y};
-        if (!texelMap(p0, p1, p3, t0, t1, t3, l.pxW, l.pxH, map) ||
+        if (!texelMap(p0, p1, p3, t0, t1, t3, l.w, l.h, map) ||
             SDL_LockTexture(key.tex, &area, &px, &pitch) != 0) {
             key.content = 0;
             key.used = pass;
             spare.push_back(key);
             return nullptr;
         }
-        key.opaque = resample(l.pixels(), l.pxW, l.pxH, l.pxW * 4, map, rect, static_cast<std::uint8_t*>(px), pitch);
+        key.opaque = resample(l.px, l.w, l.h, l.w * 4, map, rect, static_cast<std::uint8_t*>(px), pitch);
         SDL_UnlockTexture(key.tex);
         key.used = pass;
         copies.push_back(key);
@@ -1314,7 +1336,7 @@ struct Renderer::Impl {
             SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
             return true;
         }
-        Copy* cp = copyFor(v, *c.copy, all);
+        Copy* cp = copyFor(v, c.copy, all);
         if (!cp) return false;
         SDL_SetTextureColorMod(cp->tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(cp->tex, col.a);
@@ -1613,7 +1635,7 @@ struct Renderer::Impl {
     void queue(const Run& r, const SDL_Vertex* v, bool copy, bool blend, bool nearest, int cut0, int cutN) {
         const int at = static_cast<int>(out.size());
         out.insert(out.end(), v, v + 4);
-        const Level* level = copy && r.texture ? r.level : nullptr;
+        const Texels level = copy && r.texture ? texelsOf(r) : Texels{};
         const bool solid = copy && !r.texture;
         if (copy) ++stats->copied;
         if (tile && !copy) {
@@ -1630,7 +1652,7 @@ struct Renderer::Impl {
         }
         if (!cmds.empty() && !copy) {
             Cmd& last = cmds.back();
-            if (!last.copy && !last.solid && last.texture == r.texture && last.blend == blend &&
+            if (!last.copy.px && !last.solid && last.texture == r.texture && last.blend == blend &&
                 last.nearest == nearest && last.cut < 0 && last.v0 + last.vn == at) {
                 last.vn += 4;
                 return;
@@ -1647,7 +1669,7 @@ struct Renderer::Impl {
         int clipped = -1;
         sharp.clear();
         for (const Cmd& c : cmds) {
-            if (c.copy || c.solid) {
+            if (c.copy.px || c.solid) {
                 // Cut by hand: a clip rectangle would only cut it again.
                 if (clipped >= 0) SDL_RenderSetClipRect(sdl, nullptr);
                 clipped = -1;

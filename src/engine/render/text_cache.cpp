@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -102,7 +103,7 @@ bool blank(std::string_view s) {
 }
 }  // namespace
 
-TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasterised) {
+TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasterised, bool keepPixels) {
     if (key.px <= 0 || blank(key.text)) return {};
     std::uint64_t h = hashKey(key);
     auto it = entries_.find(h);
@@ -130,6 +131,23 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasteris
     if (!s) return {};
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
     TextTexture out{t, s->w, s->h};
+    std::vector<std::uint8_t> pixels;
+    if (t && keepPixels) {
+        // TTF's blended text is 32-bit ARGB; the copies read RGBA.
+        if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
+            const size_t row = static_cast<size_t>(rgba->w) * 4;
+            pixels.resize(row * static_cast<size_t>(rgba->h));
+            if (SDL_LockSurface(rgba) == 0) {
+                for (int y = 0; y < rgba->h; ++y)
+                    std::memcpy(pixels.data() + row * static_cast<size_t>(y),
+                                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch, row);
+                SDL_UnlockSurface(rgba);
+            } else {
+                pixels.clear();
+            }
+            SDL_FreeSurface(rgba);
+        }
+    }
     SDL_FreeSurface(s);
     if (!t) return {};
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -143,6 +161,12 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasteris
     e.wrap = key.wrap;
     e.align = key.align;
     e.bold = key.bold;
+    e.pixels = std::move(pixels);
+    if (!e.pixels.empty()) {
+        out.pixels = e.pixels.data();
+        // Apart from the renderer's own numbers for sprite pictures.
+        out.content = (std::uint64_t{1} << 62) | ++made_;
+    }
     e.tex = out;
     e.lastUsed = pass;
     return out;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -24,6 +25,10 @@ struct TextKey {
 struct TextTexture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
+    // Kept when asked for (the software renderer samples its own copies): RGBA rows of w × 4
+    // bytes, and a number naming this picture.
+    const std::uint8_t* pixels = nullptr;
+    std::uint64_t content = 0;
 };
 
 // The font file fontconfig matches for DejaVu Sans (bold or book), else the first known path
@@ -38,7 +43,7 @@ class TextCache {
     TextCache& operator=(const TextCache&) = delete;
 
     // A null texture when nothing can be drawn (no font, blank text).
-    TextTexture get(const TextKey& key, std::uint64_t pass, int& rasterised);
+    TextTexture get(const TextKey& key, std::uint64_t pass, int& rasterised, bool keepPixels = false);
     // Frees textures not used during the last maxAge passes.
     void sweep(std::uint64_t pass, std::uint64_t maxAge);
     void clear();
@@ -51,6 +56,7 @@ class TextCache {
         int px, outline, wrap, align;
         bool bold;
         TextTexture tex;
+        std::vector<std::uint8_t> pixels;
         std::uint64_t lastUsed = 0;
     };
     TTF_Font* font(bool bold);
@@ -61,6 +67,7 @@ class TextCache {
     TTF_Font* fonts_[2] = {nullptr, nullptr};
     bool loggedNoFont_ = false;
     std::unordered_map<std::uint64_t, Entry> entries_;
+    std::uint64_t made_ = 0;
 };
 
 }  // namespace eng::render::detail
