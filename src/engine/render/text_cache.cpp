@@ -136,7 +136,10 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasteris
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     ++rasterised;
     Entry& e = entries_[h];
-    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+    if (e.tex.texture) {
+        SDL_DestroyTexture(e.tex.texture);
+        ++freed_;
+    }
     e.text = std::move(text);
     e.px = key.px;
     e.outline = key.outline;
@@ -151,7 +154,10 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasteris
 void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge) {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.lastUsed + maxAge < pass) {
-            if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            if (it->second.tex.texture) {
+                SDL_DestroyTexture(it->second.tex.texture);
+                ++freed_;
+            }
             it = entries_.erase(it);
         } else {
             ++it;
@@ -166,7 +172,10 @@ void TextCache::reset(SDL_Renderer* renderer) {
 
 void TextCache::clear() {
     for (auto& [h, e] : entries_)
-        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+        if (e.tex.texture) {
+            SDL_DestroyTexture(e.tex.texture);
+            ++freed_;
+        }
     entries_.clear();
 }
 

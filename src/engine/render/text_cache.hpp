@@ -44,6 +44,8 @@ class TextCache {
     void clear();
     // For a new renderer: the old one's textures are already gone, so nothing is freed.
     void reset(SDL_Renderer* renderer);
+    // Textures freed so far: a new one may take a freed one's address.
+    std::uint64_t freed() const { return freed_; }
 
   private:
     struct Entry {
@@ -61,6 +63,7 @@ class TextCache {
     TTF_Font* fonts_[2] = {nullptr, nullptr};
     bool loggedNoFont_ = false;
     std::unordered_map<std::uint64_t, Entry> entries_;
+    std::uint64_t freed_ = 0;
 };
 
 }  // namespace eng::render::detail
