@@ -221,6 +221,16 @@ struct Renderer::Impl {
     std::vector<PixelRect> damaged;  // its tiles as rectangles
     std::vector<SDL_Rect> fills;
     bool keeps = false;  // the output keeps its pixels between frames (headless)
+    // A window's back buffer is undefined after a present: there a frame whose repaint is small
+    // enough is kept in this texture and presented by one copy. `frameHeld`: it holds the frame
+    // the damage was last taken against.
+    SDL_Texture* frameTex = nullptr;
+    int frameW = 0, frameH = 0;
+    bool frameHeld = false;
+    bool frameFailed = false;
+    // Keeping the frame pays when at most this share of it is repainted: the copy costs about
+    // 40 % of a changing frame drawn in full on llvmpipe, next to nothing on the software one.
+    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 0.9;
     std::uint64_t damageEpoch = ~std::uint64_t{0}, damageFreed = 0;
     // Textures freed or changed in place: a new one may take a freed one's address, so tiles
     // are known unchanged only while this stays.
@@ -270,6 +280,9 @@ struct Renderer::Impl {
 
     void clear() {
         forget();
+        if (frameTex) SDL_DestroyTexture(frameTex);
+        frameTex = nullptr;
+        frameHeld = false;
         for (auto& [info, s] : sprites)
             for (auto& l : s->levels)
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
@@ -281,6 +294,8 @@ struct Renderer::Impl {
     // The platform was reopened: its old renderer took every texture with it.
     void adopt(SDL_Renderer* r) {
         forget();
+        frameTex = nullptr;  // went with the old renderer
+        frameHeld = frameFailed = false;
         sprites.clear();
         dropAhead(false);
         texts.reset(r);
@@ -973,6 +988,7 @@ struct Renderer::Impl {
         if (!saving) {
             held = shown = false;
             damage.drop();
+            frameHeld = false;
             submitPlain();
         } else if (reuse == Renderer::Reuse::None) {
             // Another target: what the output holds stays as it was.
@@ -1381,11 +1397,21 @@ struct Renderer::Impl {
         // The software renderer's blended copy keeps the target's alpha: pixels another quad
         // would have touched first are only the same when the background is opaque.
         const bool hide = !tile || bg.a == 255;
-        bool partial = false;
-        if (output && keeps)
+        bool partial = false, intoFrame = false;
+        if (output) {
             partial = findDamage(bg);
-        else if (output)
-            damage.drop();
+            if (!keeps) {
+                // A window: a small repaint goes into the frame kept in a texture (filled in full
+                // first if it does not hold the last frame), a big one straight to the screen.
+                const double share = partial ? static_cast<double>(damage.pixels()) /
+                                                   (static_cast<double>(view.tw) * view.th)
+                                             : 1.0;
+                intoFrame = share <= (tile ? kKeepShareSoftware : kKeepShareGl) && frameTarget();
+                if (!intoFrame || !frameHeld) partial = false;
+                frameHeld = false;
+                if (intoFrame) SDL_SetRenderTarget(sdl, frameTex);
+            }
+        }
         if (partial && !planQuads(hide, true)) partial = false;
         if (!partial) planQuads(hide, false);
         stats->repainted = partial ? damage.pixels() : static_cast<long long>(view.tw) * view.th;
@@ -1490,6 +1516,32 @@ struct Renderer::Impl {
             SDL_RenderFlush(sdl);
             for (SDL_Texture* t : sharp) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         }
+        if (intoFrame) {
+            SDL_SetRenderTarget(sdl, nullptr);
+            SDL_RenderCopy(sdl, frameTex, nullptr, nullptr);
+            frameHeld = true;
+        }
+    }
+
+    // The window's frame texture at the output's size; false when it cannot be made.
+    bool frameTarget() {
+        if (frameTex && frameW == view.tw && frameH == view.th) return true;
+        if (frameFailed) return false;
+        if (frameTex) SDL_DestroyTexture(frameTex);
+        frameHeld = false;
+        frameTex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, view.tw, view.th);
+        if (!frameTex) {
+            logOnce(std::string("renderer: no texture to keep the frame in (every frame drawn in full): ") +
+                    SDL_GetError());
+            frameW = frameH = 0;
+            frameFailed = true;
+            return false;
+        }
+        frameW = view.tw;
+        frameH = view.th;
+        SDL_SetTextureBlendMode(frameTex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(frameTex, SDL_ScaleModeNearest);
+        return true;
     }
 };
 

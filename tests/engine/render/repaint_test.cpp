@@ -368,3 +368,50 @@ INSTANTIATE_TEST_SUITE_P(Renderers, RepaintTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
 
 }  // namespace
+
+// A window's back buffer is undefined after a present: a small repaint goes into the frame kept
+// in a texture, which is then copied to the screen.
+class WindowRepaintTest : public testing_support::EngineTest {};
+
+TEST_F(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    render::Platform platform;
+    render::PlatformConfig cfg;
+    cfg.vsync = false;
+    const bool opened = platform.open(cfg);
+    unsetenv("SDL_VIDEODRIVER");
+    if (!opened || !platform.realized()) GTEST_SKIP() << "no window here";
+    {
+        render::Renderer renderer(platform);
+        screen::setSize(platform.width(), platform.height());
+        engine::addSystem(&renderer);
+        write("Sprite/back.svg", svgGradient(1280, 720));
+        write("Sprite/disc.svg", svgDisc("#2040ff"));
+        write("scenes/T.json",
+              sceneWith(image("back", "Sprite/back", "[1200, 680]") + "," + image("sq", "Sprite/disc", "[40, 40]")));
+        ASSERT_TRUE(scenes::activateNow("T"));
+        auto shot = [&] {
+            std::vector<std::uint8_t> px;
+            int w = 0, h = 0;
+            renderer.drawFrame();
+            EXPECT_TRUE(renderer.readPixels(px, w, h));
+            return px;
+        };
+        std::vector<render::FrameStats> seen;
+        for (int i = 1; i <= 3; ++i) {
+            SCOPED_TRACE(i);
+            world::find("sq")->transform().setLocalPosition({20.0f * static_cast<float>(i), 0, 0});
+            frame();
+            const std::vector<std::uint8_t> kept = shot();
+            seen.push_back(renderer.stats());
+            renderer.invalidate();
+            const std::vector<std::uint8_t> full = shot();
+            EXPECT_EQ(differing(kept, full), 0u) << "they differ " << whereDiffering(kept, full);
+        }
+        // The first small change fills the kept frame; the ones after repaint a few tiles of it.
+        EXPECT_LT(seen.back().repainted, 1280 * 720 / 10);
+        engine::removeSystem(&renderer);
+    }
+    ui::setAlphaSampler(nullptr);
+    platform.close();
+}
