@@ -14,6 +14,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/render/ahead.hpp"
 #include "engine/render/coverage.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/picture_worker.hpp"
@@ -113,6 +114,16 @@ ImageType imageType(const Image& img) {
 
 bool isScalable(const res::SpriteInfo& info) {
     return info.file.extension() == ".svg" || info.file.extension() == ".SVG" || info.composed != nullptr;
+}
+
+// A composition the worker can draw: every layer an SVG file (SDL_image's PNG reader is not for
+// two threads at once).
+bool composable(const res::SpriteInfo& info) {
+    for (const auto& l : info.composed->layers) {
+        auto layer = res::sprite(l.sprite);
+        if (layer && !layer->composed && layer->file.extension() != ".svg") return false;
+    }
+    return true;
 }
 
 // The share of the texture the picture fills: the rasteriser keeps the aspect and rounds up.
@@ -436,6 +447,7 @@ struct Renderer::Impl {
             a->wantedPass = pass;
             return;
         }
+        if (info->composed && !composable(*info)) return;
         const bool svg = isScalable(*info);
         const float cap = kMaxTexturePx / std::max(info->width, info->height);
         const float scale = svg ? std::min(std::pow(kBucketBase, static_cast<float>(bucket)), cap) : 1.0f;
@@ -485,6 +497,12 @@ struct Renderer::Impl {
             sweepAfterWalks = true;
             switchedThisPass = true;
         }
+        // Scenes code said something new about: read again (or first), before the others.
+        for (std::string& changed : ahead::detail::takeChanged()) {
+            std::erase(walked, changed);
+            std::erase(walks, changed);
+            walks.insert(walks.begin(), std::move(changed));
+        }
         const std::string& background = scenes::backgroundLoad();
         if (background != trackedBackground) {
             trackedBackground = background;
@@ -509,6 +527,16 @@ struct Renderer::Impl {
         detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
         for (const detail::WantedPicture& p : sp.pictures)
             requestAhead(p.info, bucketOf(*p.info, p.need), false);
+        for (const detail::WantedText& t : sp.texts) {
+            detail::TextKey key;
+            key.text = t.text;
+            key.px = t.px;
+            key.outline = t.outline;
+            key.wrap = t.wrap;
+            key.bold = t.bold;
+            key.align = t.align;
+            texts.want(key, pass, worker);
+        }
         if (name == trackedScene)
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
     }
@@ -531,7 +559,9 @@ struct Renderer::Impl {
     // needs it); on the web, the jobs themselves, a slice.
     void upload(double spent) {
         if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
-        if (aheadInFlight == 0 || !sdl) return;
+        if (!sdl) return;
+        spent += texts.upload(kUploadRoom - spent);
+        if (aheadInFlight == 0) return;
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         for (auto& [info, list] : ahead)
             for (Ahead& a : list) {
@@ -577,6 +607,8 @@ struct Renderer::Impl {
         if (!a.tex) {
             here = worker.finish(*a.job);
             if (a.job->state != detail::PictureJob::Done) return nullptr;  // dropped: draw it
+            for (const std::string& line : a.job->notes) log::write(line);
+            a.job->notes.clear();
             if (!a.job->surface) {
                 none = false;
                 const std::string why = a.job->error;
@@ -857,12 +889,12 @@ struct Renderer::Impl {
         int outlinePx =
             outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
                      : 0;
-        detail::TextTexture fill = texts.get(key, pass, stats->texts);
+        detail::TextTexture fill = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         if (!fill.texture) return;
         detail::TextTexture edge;
         if (outlinePx > 0) {
             key.outline = outlinePx;
-            edge = texts.get(key, pass, stats->texts);
+            edge = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         }
         float off = edge.texture ? static_cast<float>(outlinePx) : 0.0f;
         float bw = static_cast<float>(edge.texture ? edge.w : fill.w) / sx;
@@ -982,7 +1014,7 @@ struct Renderer::Impl {
     bool remember(SDL_Color bg) {
         curRuns.clear();
         for (const Run& r : runs) curRuns.emplace_back(r.texture, r.vn);
-        bool same = stats->rasterised == 0 && stats->madeAhead == 0 && stats->texts == 0 && epoch == lastEpoch && view.tw == lastW &&
+        bool same = stats->rasterised == 0 && stats->madeAhead == 0 && stats->texts == 0 && stats->textsAhead == 0 && epoch == lastEpoch && view.tw == lastW &&
                     view.th == lastH && std::memcmp(&bg, &lastBg, sizeof bg) == 0 &&
                     curRuns == lastRuns && verts.size() == lastVerts.size() &&
                     (verts.empty() ||
@@ -1428,7 +1460,7 @@ void Renderer::clearCaches() {
 }
 
 int Renderer::picturesInFlight() const {
-    int n = static_cast<int>(impl_->walks.size());
+    int n = static_cast<int>(impl_->walks.size()) + impl_->texts.inFlight();
     for (auto& [info, list] : impl_->ahead)
         for (auto& a : list) n += a.job && a.job->state != detail::PictureJob::Done;
     return n;
