@@ -157,6 +157,7 @@ struct Renderer::Impl {
         PixelRect opaque;   // texels with alpha 255 (empty: none known)
         AlphaBlocks blocks;  // where it shows anything at all
         int texW = 0, texH = 0;
+        std::uint64_t wantedEpoch = 0;  // a scene ahead wants it: kept however long unused
     };
     struct SpriteTex {
         Sprite hold;  // keeps the info (our key) alive
@@ -182,6 +183,7 @@ struct Renderer::Impl {
         AlphaBlocks blocks;
         int texW = 0, texH = 0;
         std::int64_t pixels = 0;
+        std::vector<std::string> notes;  // lines its making left for the draw that takes it
         std::uint64_t epoch = 0;       // the last scene change after which it was wanted
         std::uint64_t wantedPass = 0;  // the last pass that wanted it
     };
@@ -440,7 +442,10 @@ struct Renderer::Impl {
             SpriteTex& s = *it->second;
             if (s.failed) return;
             for (auto& l : s.levels)
-                if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) return;
+                if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) {
+                    l.wantedEpoch = sceneEpoch;
+                    return;
+                }
         }
         if (Ahead* a = findAhead(info.get(), bucket)) {
             a->epoch = sceneEpoch;
@@ -535,7 +540,7 @@ struct Renderer::Impl {
             key.wrap = t.wrap;
             key.bold = t.bold;
             key.align = t.align;
-            texts.want(key, pass, worker);
+            texts.want(key, pass, sceneEpoch, worker);
         }
         if (name == trackedScene)
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
@@ -586,6 +591,7 @@ struct Renderer::Impl {
         a.texH = surf->h;
         a.opaque = a.job->opaque;
         a.blocks = std::move(a.job->blocks);
+        a.notes = std::move(a.job->notes);
         a.job.reset();
         --aheadInFlight;
         return true;
@@ -607,8 +613,6 @@ struct Renderer::Impl {
         if (!a.tex) {
             here = worker.finish(*a.job);
             if (a.job->state != detail::PictureJob::Done) return nullptr;  // dropped: draw it
-            for (const std::string& line : a.job->notes) log::write(line);
-            a.job->notes.clear();
             if (!a.job->surface) {
                 none = false;
                 const std::string why = a.job->error;
@@ -624,6 +628,8 @@ struct Renderer::Impl {
             }
         }
         none = false;
+        // What the draw would have logged making it.
+        for (const std::string& line : a.notes) log::write(line);
         Level* l = takeLevel(s);
         l->bucket = bucket;
         l->tex = a.tex;
@@ -765,7 +771,7 @@ struct Renderer::Impl {
         for (auto it = sprites.begin(); it != sprites.end();) {
             SpriteTex& s = *it->second;
             for (auto& l : s.levels)
-                if (l.tex && l.lastUsed + kMaxAge < pass) {
+                if (l.tex && l.lastUsed + kMaxAge < pass && l.wantedEpoch != sceneEpoch) {
                     if (l.owned) SDL_DestroyTexture(l.tex);
                     l = {};
                 }
@@ -775,7 +781,7 @@ struct Renderer::Impl {
             else
                 ++it;
         }
-        texts.sweep(pass, kMaxAge);
+        texts.sweep(pass, kMaxAge, sceneEpoch);
     }
 
     // -------------------------------------------------------------------------- graphics

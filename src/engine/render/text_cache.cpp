@@ -221,14 +221,18 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& made, in
     return out;
 }
 
-void TextCache::want(const TextKey& key, std::uint64_t pass, PictureWorker& worker) {
+void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker) {
     if (key.px <= 0 || blank(key.text) || !renderer_) return;
     std::uint64_t h = hashKey(key);
-    if (auto it = entries_.find(h); it != entries_.end() && sameKey(it->second, key)) return;
+    if (auto it = entries_.find(h); it != entries_.end() && sameKey(it->second, key)) {
+        it->second.wantedEpoch = epoch;
+        return;
+    }
     auto [a, b] = ahead_.equal_range(h);
     for (; a != b; ++a)
         if (sameSpec(*a->second.job->text, key)) {
             a->second.wantedPass = pass;
+            a->second.wantedEpoch = epoch;
             return;
         }
     if (ahead_.size() >= kMaxAheadTexts) return;
@@ -243,7 +247,7 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, PictureWorker& work
     spec->bold = key.bold;
     spec->align = key.align;
     auto job = std::make_shared<PictureJob>(std::move(spec));
-    ahead_.emplace(h, Ahead{job, pass});
+    ahead_.emplace(h, Ahead{job, pass, epoch});
     worker.submit(std::move(job), false);
 }
 
@@ -261,8 +265,11 @@ double TextCache::upload(double room) {
         if (job.surface) {
             const TextKey key = keyOf(*job.text);
             // Unused until a draw asks for it, so it is as fresh as the pass that wanted it.
-            if (store(it->first, key, job.surface, it->second.wantedPass).texture)
-                entries_[it->first].ahead = true;
+            if (store(it->first, key, job.surface, it->second.wantedPass).texture) {
+                Entry& e = entries_[it->first];
+                e.ahead = true;
+                e.wantedEpoch = it->second.wantedEpoch;
+            }
         }
         it = ahead_.erase(it);
     }
@@ -275,9 +282,9 @@ int TextCache::inFlight() const {
     return n;
 }
 
-void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge) {
+void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge, std::uint64_t epoch) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.lastUsed + maxAge < pass) {
+        if (it->second.lastUsed + maxAge < pass && it->second.wantedEpoch != epoch) {
             if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
             it = entries_.erase(it);
         } else {
@@ -285,7 +292,7 @@ void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge) {
         }
     }
     for (auto it = ahead_.begin(); it != ahead_.end();) {
-        if (it->second.wantedPass + maxAge < pass) {
+        if (it->second.wantedPass + maxAge < pass && it->second.wantedEpoch != epoch) {
             PictureWorker::drop(*it->second.job);
             it = ahead_.erase(it);
         } else {

@@ -55,13 +55,15 @@ class TextCache {
     // rasterised here, `madeAhead` those taken from the worker.
     TextTexture get(const TextKey& key, std::uint64_t pass, int& made, int& madeAhead,
                     PictureWorker& worker);
-    // Has the worker make the text unless it is cached or on its way. `pass` marks it wanted.
-    void want(const TextKey& key, std::uint64_t pass, PictureWorker& worker);
+    // Has the worker make the text unless it is cached or on its way. `pass` marks it wanted,
+    // and `epoch` (the scene change it is wanted after) keeps it until the next one.
+    void want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker);
     // Textures from texts the worker finished, while `room` seconds last (after a frame).
     // Returns the seconds spent.
     double upload(double room);
-    // Frees textures not used during the last maxAge passes, and texts made ahead nobody took.
-    void sweep(std::uint64_t pass, std::uint64_t maxAge);
+    // Frees textures not used during the last maxAge passes, and texts made ahead nobody took,
+    // but those wanted since the scene change `epoch`.
+    void sweep(std::uint64_t pass, std::uint64_t maxAge, std::uint64_t epoch);
     void clear();
     // For a new renderer: the old one's textures are already gone, so nothing is freed.
     void reset(SDL_Renderer* renderer);
@@ -76,10 +78,11 @@ class TextCache {
         TextTexture tex;
         std::uint64_t lastUsed = 0;
         bool ahead = false;  // made from the worker's picture, not drawn yet
+        std::uint64_t wantedEpoch = 0;
     };
     struct Ahead {
         std::shared_ptr<PictureJob> job;
-        std::uint64_t wantedPass = 0;
+        std::uint64_t wantedPass = 0, wantedEpoch = 0;
     };
     TTF_Font* font(bool bold);
     TTF_Font* workerFont(bool bold);
