@@ -1844,7 +1844,10 @@ RenderTexture::~RenderTexture() {
     if (!renderer_) return;
     renderer_->impl_->targets.erase(this);
     releaseRuntimeSprite(name_);
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (texture_) {
+        SDL_DestroyTexture(texture_);
+        ++renderer_->impl_->freed;  // a texture made next may take its address
+    }
 }
 
 bool RenderTexture::valid() const {
