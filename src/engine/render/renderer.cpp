@@ -14,6 +14,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/render/ahead.hpp"
 #include "engine/render/coverage.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/picture_worker.hpp"
@@ -116,6 +117,16 @@ bool isScalable(const res::SpriteInfo& info) {
     return info.file.extension() == ".svg" || info.file.extension() == ".SVG" || info.composed != nullptr;
 }
 
+// A composition the worker can draw: every layer an SVG file (SDL_image's PNG reader is not for
+// two threads at once).
+bool composable(const res::SpriteInfo& info) {
+    for (const auto& l : info.composed->layers) {
+        auto layer = res::sprite(l.sprite);
+        if (layer && !layer->composed && layer->file.extension() != ".svg") return false;
+    }
+    return true;
+}
+
 // The share of the texture the picture fills: the rasteriser keeps the aspect and rounds up.
 void pictureShare(const res::SpriteInfo& info, bool svg, int w, int h, float& u, float& v) {
     u = v = 1;
@@ -165,6 +176,7 @@ struct Renderer::Impl {
         int pxW = 0, pxH = 0;
         std::uint64_t content = 0;  // names the picture in `copies`
         const std::uint8_t* pixels() const { return runtime ? runtime : px.empty() ? nullptr : px.data(); }
+        std::uint64_t wantedEpoch = 0;  // a scene ahead wants it: kept however long unused
     };
     struct SpriteTex {
         Sprite hold;  // keeps the info (our key) alive
@@ -191,6 +203,7 @@ struct Renderer::Impl {
         int texW = 0, texH = 0;
         std::vector<std::uint8_t> px;  // the software renderer's copy of the picture
         std::int64_t pixels = 0;
+        std::vector<std::string> notes;  // lines its making left for the draw that takes it
         std::uint64_t epoch = 0;       // the last scene change after which it was wanted
         std::uint64_t wantedPass = 0;  // the last pass that wanted it
     };
@@ -263,6 +276,25 @@ struct Renderer::Impl {
     std::vector<Copy> copies, spare;   // spare: textures no copy holds, to be reused
     std::vector<int> copyIndex;        // open addressing into `copies` (index + 1; 0 empty)
     long long copyPixels = 0;          // of all their textures
+    // What the output must repaint when it still holds the last frame drawn into it.
+    Damage damage;
+    std::vector<PixelRect> damaged;  // its tiles as rectangles
+    std::vector<SDL_Rect> fills;
+    bool keeps = false;  // the output keeps its pixels between frames (headless)
+    // A window's back buffer is undefined after a present: there a frame whose repaint is small
+    // enough is kept in this texture and presented by one copy. `frameHeld`: it holds the frame
+    // the damage was last taken against.
+    SDL_Texture* frameTex = nullptr;
+    int frameW = 0, frameH = 0;
+    bool frameHeld = false;
+    bool frameFailed = false;
+    // Keeping the frame pays when at most this share of it is repainted: the copy costs about
+    // 40 % of a changing frame drawn in full on llvmpipe, next to nothing on the software one.
+    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 0.9;
+    std::uint64_t damageEpoch = ~std::uint64_t{0}, damageFreed = 0;
+    // Textures freed or changed in place: a new one may take a freed one's address, so tiles
+    // are known unchanged only while this stays.
+    std::uint64_t freed = 0;
     // The last frame drawn into the output, to know an unchanged one.
     std::vector<SDL_Vertex> lastVerts;
     std::vector<std::pair<SDL_Texture*, int>> lastRuns, curRuns;
@@ -308,6 +340,9 @@ struct Renderer::Impl {
 
     void clear() {
         forget();
+        if (frameTex) SDL_DestroyTexture(frameTex);
+        frameTex = nullptr;
+        frameHeld = false;
         for (auto& [info, s] : sprites)
             for (auto& l : s->levels)
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
@@ -320,6 +355,8 @@ struct Renderer::Impl {
     // The platform was reopened: its old renderer took every texture with it.
     void adopt(SDL_Renderer* r) {
         forget();
+        frameTex = nullptr;  // went with the old renderer
+        frameHeld = frameFailed = false;
         sprites.clear();
         dropAhead(false);
         destroyCopies(false);
@@ -500,13 +537,17 @@ struct Renderer::Impl {
             SpriteTex& s = *it->second;
             if (s.failed) return;
             for (auto& l : s.levels)
-                if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) return;
+                if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) {
+                    l.wantedEpoch = sceneEpoch;
+                    return;
+                }
         }
         if (Ahead* a = findAhead(info.get(), bucket)) {
             a->epoch = sceneEpoch;
             a->wantedPass = pass;
             return;
         }
+        if (info->composed && !composable(*info)) return;
         const bool svg = isScalable(*info);
         const float cap = kMaxTexturePx / std::max(info->width, info->height);
         const float scale = svg ? std::min(std::pow(kBucketBase, static_cast<float>(bucket)), cap) : 1.0f;
@@ -556,6 +597,12 @@ struct Renderer::Impl {
             sweepAfterWalks = true;
             switchedThisPass = true;
         }
+        // Scenes code said something new about: read again (or first), before the others.
+        for (std::string& changed : ahead::detail::takeChanged()) {
+            std::erase(walked, changed);
+            std::erase(walks, changed);
+            walks.insert(walks.begin(), std::move(changed));
+        }
         const std::string& background = scenes::backgroundLoad();
         if (background != trackedBackground) {
             trackedBackground = background;
@@ -580,6 +627,16 @@ struct Renderer::Impl {
         detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
         for (const detail::WantedPicture& p : sp.pictures)
             requestAhead(p.info, bucketOf(*p.info, p.need), false);
+        for (const detail::WantedText& t : sp.texts) {
+            detail::TextKey key;
+            key.text = t.text;
+            key.px = t.px;
+            key.outline = t.outline;
+            key.wrap = t.wrap;
+            key.bold = t.bold;
+            key.align = t.align;
+            texts.want(key, pass, sceneEpoch, worker);
+        }
         if (name == trackedScene)
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
     }
@@ -602,7 +659,9 @@ struct Renderer::Impl {
     // needs it); on the web, the jobs themselves, a slice.
     void upload(double spent) {
         if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
-        if (aheadInFlight == 0 || !sdl) return;
+        if (!sdl) return;
+        spent += texts.upload(kUploadRoom - spent);
+        if (aheadInFlight == 0) return;
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         for (auto& [info, list] : ahead)
             for (Ahead& a : list) {
@@ -628,6 +687,7 @@ struct Renderer::Impl {
         a.opaque = a.job->opaque;
         a.blocks = std::move(a.job->blocks);
         if (tile) keepPixels(surf, a.px);
+        a.notes = std::move(a.job->notes);
         a.job.reset();
         --aheadInFlight;
         return true;
@@ -664,6 +724,8 @@ struct Renderer::Impl {
             }
         }
         none = false;
+        // What the draw would have logged making it.
+        for (const std::string& line : a.notes) log::write(line);
         Level* l = takeLevel(s);
         l->bucket = bucket;
         l->tex = a.tex;
@@ -710,7 +772,10 @@ struct Renderer::Impl {
         auto oldest = std::min_element(
             s.levels.begin(), s.levels.end(),
             [](const Level& a, const Level& b) { return a.lastUsed < b.lastUsed; });
-        if (oldest->tex && oldest->owned) SDL_DestroyTexture(oldest->tex);
+        if (oldest->tex && oldest->owned) {
+            SDL_DestroyTexture(oldest->tex);
+            ++freed;
+        }
         *oldest = {};
         return &*oldest;
     }
@@ -735,7 +800,10 @@ struct Renderer::Impl {
             // Drawn into by someone else: nothing of ours to keep.
             if (s.levels.empty()) s.levels.push_back({});
             Level& l = s.levels[0];
-            if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
+            if (l.tex && l.owned) {
+                SDL_DestroyTexture(l.tex);
+                ++freed;
+            }
             l = {0, rv.texture, 1, 1, pass, false};
             s.runtimeVersion = rv.version;
             keepRuntime(l, rv);
@@ -756,6 +824,7 @@ struct Renderer::Impl {
                 SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeLinear);
             }
             SDL_UpdateTexture(l.tex, nullptr, rv.rgba->data(), rv.w * 4);
+            ++freed;
             s.runtimeVersion = rv.version;
             ++stats->rasterised;
         }
@@ -827,8 +896,11 @@ struct Renderer::Impl {
         for (auto it = sprites.begin(); it != sprites.end();) {
             SpriteTex& s = *it->second;
             for (auto& l : s.levels)
-                if (l.tex && l.lastUsed + kMaxAge < pass) {
-                    if (l.owned) SDL_DestroyTexture(l.tex);
+                if (l.tex && l.lastUsed + kMaxAge < pass && l.wantedEpoch != sceneEpoch) {
+                    if (l.owned) {
+                        SDL_DestroyTexture(l.tex);
+                        ++freed;
+                    }
                     l = {};
                 }
             std::erase_if(s.levels, [](const Level& l) { return !l.tex; });
@@ -837,7 +909,7 @@ struct Renderer::Impl {
             else
                 ++it;
         }
-        texts.sweep(pass, kMaxAge);
+        texts.sweep(pass, kMaxAge, sceneEpoch);
     }
 
     // -------------------------------------------------------------------------- graphics
@@ -951,12 +1023,12 @@ struct Renderer::Impl {
         int outlinePx =
             outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
                      : 0;
-        detail::TextTexture fill = texts.get(key, pass, stats->texts, tile && copying);
+        detail::TextTexture fill = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         if (!fill.texture) return;
         detail::TextTexture edge;
         if (outlinePx > 0) {
             key.outline = outlinePx;
-            edge = texts.get(key, pass, stats->texts, tile && copying);
+            edge = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         }
         float off = edge.texture ? static_cast<float>(outlinePx) : 0.0f;
         float bw = static_cast<float>(edge.texture ? edge.w : fill.w) / sx;
@@ -1056,10 +1128,12 @@ struct Renderer::Impl {
         bool drew = true;
         if (!saving) {
             held = shown = false;
+            damage.drop();
+            frameHeld = false;
             submitPlain();
         } else if (reuse == Renderer::Reuse::None) {
             // Another target: what the output holds stays as it was.
-            submitSaving(clearColor);
+            submitSaving(clearColor, false);
         } else {
             bool same = remember(clearColor);
             if (same && (reuse == Renderer::Reuse::Held ? held : shown)) {
@@ -1067,7 +1141,7 @@ struct Renderer::Impl {
                 drew = false;
             } else {
                 if (!same) shown = false;
-                submitSaving(clearColor);
+                submitSaving(clearColor, true);
                 held = true;
             }
         }
@@ -1085,7 +1159,7 @@ struct Renderer::Impl {
     bool remember(SDL_Color bg) {
         curRuns.clear();
         for (const Run& r : runs) curRuns.emplace_back(r.texture, r.vn);
-        bool same = stats->rasterised == 0 && stats->madeAhead == 0 && stats->texts == 0 && epoch == lastEpoch && view.tw == lastW &&
+        bool same = stats->rasterised == 0 && stats->madeAhead == 0 && stats->texts == 0 && stats->textsAhead == 0 && epoch == lastEpoch && view.tw == lastW &&
                     view.th == lastH && std::memcmp(&bg, &lastBg, sizeof bg) == 0 &&
                     curRuns == lastRuns && verts.size() == lastVerts.size() &&
                     (verts.empty() ||
@@ -1523,15 +1597,79 @@ struct Renderer::Impl {
         }
     };
 
-    void submitSaving(SDL_Color bg) {
-        // The software renderer's blended copy keeps the target's alpha: pixels another quad
-        // would have touched first are only the same when the background is opaque.
-        const bool hide = !tile || bg.a == 255;
+    static bool upright(const SDL_Vertex* v) {
+        return v[0].position.y == v[1].position.y && v[1].position.x == v[2].position.x &&
+               v[2].position.y == v[3].position.y && v[3].position.x == v[0].position.x;
+    }
+
+    // The pixels a quad may touch: its box and a pixel past it, two for SDL's own software
+    // copies and triangles.
+    PixelRect reachOf(const SDL_Vertex* v, const Run& r) const {
+        const int reach = tile && !copied(v, r) ? 2 : 1;
+        PixelRect b = box(v);
+        return {b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+    }
+
+    // Finds the tiles of the output whose picture can differ from the one it holds: every quad
+    // reaching a tile, in draw order, with its texture, and the clear colour. The texture's
+    // address stands for its content while no texture was freed or changed in place since the
+    // held frame. Sets `damage`; false when everything is to be repainted.
+    bool findDamage(SDL_Color bg) {
+        const std::uint64_t freedNow = freed + texts.freed();
+        const bool all = epoch != damageEpoch || freedNow != damageFreed;
+        damageEpoch = epoch;
+        damageFreed = freedNow;
+        std::uint32_t clear = 0;
+        std::memcpy(&clear, &bg, sizeof clear);
+        damage.begin(view.tw, view.th, Damage::fold(0x736e61636bull, clear));
+        static_assert(sizeof(SDL_Vertex) * 4 == 10 * sizeof(std::uint64_t));
+        std::uint64_t words[10];
+        for (const Run& r : runs)
+            for (int q = 0; q < r.vn; q += 4) {
+                const SDL_Vertex* v = &verts[r.v0 + q];
+                std::memcpy(words, v, sizeof words);
+                std::uint64_t h = reinterpret_cast<std::uintptr_t>(r.texture);
+                for (std::uint64_t w : words) h = Damage::fold(h, w);
+                damage.add(reachOf(v, r), h);
+            }
+        damage.finish(all);
+        if (tile && !damage.everything()) {
+            // The software renderer resamples a clipped plain copy: one drawn at all is drawn
+            // whole, so all it reaches is repainted, and what that reaches in turn.
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (const Run& r : runs)
+                    for (int q = 0; q < r.vn; q += 4) {
+                        const SDL_Vertex* v = &verts[r.v0 + q];
+                        if (!plainCopy(v, r)) continue;
+                        const PixelRect reach = reachOf(v, r);
+                        if (damage.any(reach) && damage.spread(reach)) grew = true;
+                    }
+            }
+        }
+        damage.rects(damaged);
+        return !damage.everything();
+    }
+
+    // SDL's software renderer draws an upright textured quad as a copy of a rectangle: a plain
+    // scaled copy when its texture runs the way of the screen (from the first corner to the
+    // third, as our triangles share them), otherwise one scaled into a picture of its own and
+    // then copied flipped one to one. A clip rectangle resamples only the first kind.
+    // (Our own copies, `copied`, are cut exactly.)
+    bool plainCopy(const SDL_Vertex* v, const Run& r) const {
+        return tile && r.texture && upright(v) && v[2].tex_coord.x > v[0].tex_coord.x &&
+               v[2].tex_coord.y > v[0].tex_coord.y && !copied(v, r);
+    }
+
+    // Decides, back to front, how each quad goes out (see submitSaving). With `partial` only
+    // the damaged tiles are drawn; false when that takes too many pieces for some quad.
+    bool planQuads(bool hide, bool partial) {
         const int quads = static_cast<int>(verts.size() / 4);
         plans.assign(static_cast<size_t>(quads), Plan{});
         cuts.clear();
         cover.reset(view.tw, view.th);
         if (tile) sweepCopies();
+        stats->hidden = stats->cut = stats->kept = 0;
         // Back to front: what a quad hides is known once everything drawn after it is.
         for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
             for (int q = r->vn - 4; q >= 0; q -= 4) {
@@ -1541,27 +1679,38 @@ struct Renderer::Impl {
                 // a pixel further.
                 plan.copy = copied(v, *r);
                 const bool exact = !tile || plan.copy;
-                const int reach = exact ? 1 : 2;  // how far past its corners a quad may touch pixels
-                PixelRect b = box(v);
-                PixelRect reachBox{b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+                const PixelRect reachBox = reachOf(v, *r);
+                if (partial && !damage.any(reachBox)) {
+                    // What it drew last frame is still there.
+                    plan.hidden = true;
+                    ++stats->kept;
+                    continue;
+                }
                 if (hide && cover.covered(reachBox)) {
                     plan.hidden = true;
                     ++stats->hidden;
                     continue;
                 }
                 // Scissoring leaves the pixels it keeps exactly as they were, and so does a part
-                // of a copy; SDL's software renderer resamples a clipped upright copy of its own,
-                // so those are hidden whole or not at all (big ones come as tiles).
+                // of one of our copies; SDL's software renderer resamples a clipped plain copy of
+                // its own, so there other upright quads are hidden whole or not at all (its big
+                // quads come as tiles, each on its own). Repainting, a plain copy is drawn whole
+                // (all it reaches is repainted), and its other upright copies are only cut to the
+                // tiles repainted: their whole pixels need not be the ones our corners make them
+                // decide.
                 // Tiles where the picture is wholly transparent are left out too: blending
                 // nothing changes nothing.
-                const bool upright = v[0].position.y == v[1].position.y &&
-                                     v[1].position.x == v[2].position.x &&
-                                     v[2].position.y == v[3].position.y &&
-                                     v[3].position.x == v[0].position.x;
-                if (hide && (exact || !upright)) {
+                const bool square = upright(v);
+                const bool whole = !partial || damage.all(reachBox);
+                if (hide && (exact || !square)) {
                     ContentTest content(v, r->level, reachBox);
-                    cover.pieces(reachBox, kCutTile, pieces, kMaxCuts,
-                                 [&](PixelRect t) { return content.shows(t); });
+                    auto shows = [&](PixelRect t) { return content.shows(t); };
+                    if (whole) {
+                        cover.pieces(reachBox, kCutTile, pieces, kMaxCuts, shows);
+                    } else if (!cover.exactPieces(reachBox, kCutTile, pieces, kMaxCuts, true,
+                                                  [&](PixelRect t) { return damage.any(t) && shows(t); })) {
+                        return false;
+                    }
                     if (pieces.empty()) {
                         plan.hidden = true;
                         ++stats->hidden;
@@ -1571,21 +1720,30 @@ struct Renderer::Impl {
                     for (const PixelRect& p : pieces) left += p.area();
                     PixelRect inside{std::max(reachBox.x0, 0), std::max(reachBox.y0, 0),
                                      std::min(reachBox.x1, view.tw), std::min(reachBox.y1, view.th)};
-                    if (inside.area() - left >= kMinCutSaving) {
+                    if (!whole || inside.area() - left >= kMinCutSaving) {
                         plan.cut0 = static_cast<int>(cuts.size());
                         plan.cutN = static_cast<int>(pieces.size());
                         cuts.insert(cuts.end(), pieces.begin(), pieces.end());
                         ++stats->cut;
                     }
+                } else if (!whole && !plainCopy(v, *r)) {
+                    // Nothing may be left out here, but only the damaged tiles are drawn.
+                    if (!cover.exactPieces(reachBox, kCutTile, pieces, kMaxCuts, false,
+                                           [&](PixelRect t) { return damage.any(t); }))
+                        return false;
+                    plan.cut0 = static_cast<int>(cuts.size());
+                    plan.cutN = static_cast<int>(pieces.size());
+                    cuts.insert(cuts.end(), pieces.begin(), pieces.end());
+                    ++stats->cut;
                 }
-                if (hide && !exact && upright && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
+                if (hide && !exact && square && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
                     plan.hidden = true;
                     ++stats->hidden;
                     continue;
                 }
-                bool whole = false;
-                PixelRect mine = opaquePart(v, *r, exact, whole);
-                plan.opaque = whole;
+                bool opaqueAll = false;
+                PixelRect mine = opaquePart(v, *r, exact, opaqueAll);
+                plan.opaque = opaqueAll;
                 if (!tile && r->texture) {
                     int tw = 0, th = 0;
                     if (r->level) {
@@ -1599,9 +1757,48 @@ struct Renderer::Impl {
                 if (!mine.empty()) cover.mark(mine);
             }
         }
-        // Opaque pictures over every pixel leave nothing of the clear to see. (The software
-        // renderer's blended copies keep the target's alpha, so there it is always cleared.)
-        if (tile || !cover.covered({0, 0, view.tw, view.th})) clearTarget(bg);
+        return true;
+    }
+
+    // `output`: the pass draws into the output (not a render texture); where the output keeps
+    // its pixels, only what changed since the frame it holds is repainted.
+    void submitSaving(SDL_Color bg, bool output) {
+        // The software renderer's blended copy keeps the target's alpha: pixels another quad
+        // would have touched first are only the same when the background is opaque.
+        const bool hide = !tile || bg.a == 255;
+        bool partial = false, intoFrame = false;
+        if (output) {
+            partial = findDamage(bg);
+            if (!keeps) {
+                // A window: a small repaint goes into the frame kept in a texture (filled in full
+                // first if it does not hold the last frame), a big one straight to the screen.
+                const double share = partial ? static_cast<double>(damage.pixels()) /
+                                                   (static_cast<double>(view.tw) * view.th)
+                                             : 1.0;
+                intoFrame = share <= (tile ? kKeepShareSoftware : kKeepShareGl) && frameTarget();
+                if (!intoFrame || !frameHeld) partial = false;
+                frameHeld = false;
+                if (intoFrame) SDL_SetRenderTarget(sdl, frameTex);
+            }
+        }
+        if (partial && !planQuads(hide, true)) partial = false;
+        if (!partial) planQuads(hide, false);
+        stats->repainted = partial ? damage.pixels() : static_cast<long long>(view.tw) * view.th;
+        if (!partial) {
+            // Opaque pictures over every pixel leave nothing of the clear to see. (The software
+            // renderer's blended copies keep the target's alpha, so there it is always cleared.)
+            if (tile || !cover.covered({0, 0, view.tw, view.th})) clearTarget(bg);
+        } else {
+            std::erase_if(damaged, [&](const PixelRect& d) { return !tile && cover.covered(d); });
+            if (!damaged.empty()) {
+                fills.clear();
+                for (const PixelRect& d : damaged) fills.push_back({d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+                SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(sdl, bg.r, bg.g, bg.b, bg.a);
+                SDL_RenderFillRects(sdl, fills.data(), static_cast<int>(fills.size()));
+                SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+            }
+        }
         // Front to back again, in calls.
         cmds.clear();
         out.clear();
@@ -1629,6 +1826,11 @@ struct Renderer::Impl {
             }
         }
         runCmds();
+        if (intoFrame) {
+            SDL_SetRenderTarget(sdl, nullptr);
+            SDL_RenderCopy(sdl, frameTex, nullptr, nullptr);
+            frameHeld = true;
+        }
     }
 
     // Adds a quad to the calls: once per piece in `cuts` (`cutN` of them from `cut0`; -1 whole).
@@ -1719,6 +1921,27 @@ struct Renderer::Impl {
             for (SDL_Texture* t : sharp) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         }
     }
+
+    // The window's frame texture at the output's size; false when it cannot be made.
+    bool frameTarget() {
+        if (frameTex && frameW == view.tw && frameH == view.th) return true;
+        if (frameFailed) return false;
+        if (frameTex) SDL_DestroyTexture(frameTex);
+        frameHeld = false;
+        frameTex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, view.tw, view.th);
+        if (!frameTex) {
+            logOnce(std::string("renderer: no texture to keep the frame in (every frame drawn in full): ") +
+                    SDL_GetError());
+            frameW = frameH = 0;
+            frameFailed = true;
+            return false;
+        }
+        frameW = view.tw;
+        frameH = view.th;
+        SDL_SetTextureBlendMode(frameTex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(frameTex, SDL_ScaleModeNearest);
+        return true;
+    }
 };
 
 // --------------------------------------------------------------------------------- Renderer
@@ -1733,6 +1956,7 @@ Renderer::Renderer(Platform& platform) : platform_(platform) {
     g_current = this;
     impl_ = std::make_unique<Impl>(platform.renderer());
     impl_->tile = platform.software();
+    impl_->texts.keepPixels(impl_->tile);
     impl_->stats = &stats_;
     impl_->deviceResets = platform.deviceResets();
     impl_->generation = platform.generation();
@@ -1763,6 +1987,7 @@ bool Renderer::inSync() {
         impl_->generation = platform_.generation();
         impl_->deviceResets = platform_.deviceResets();
         impl_->tile = platform_.software();
+        impl_->texts.keepPixels(impl_->tile);
         impl_->adopt(platform_.renderer());
     }
     return true;
@@ -1786,7 +2011,7 @@ void Renderer::clearCaches() {
 }
 
 int Renderer::picturesInFlight() const {
-    int n = static_cast<int>(impl_->walks.size());
+    int n = static_cast<int>(impl_->walks.size()) + impl_->texts.inFlight();
     for (auto& [info, list] : impl_->ahead)
         for (auto& a : list) n += a.job && a.job->state != detail::PictureJob::Done;
     return n;
@@ -1870,6 +2095,8 @@ Renderer::Outcome Renderer::pass(Reuse reuse) {
         clearCaches();
     }
     stats_ = {};
+    // A window's back buffer is undefined after a present; a headless target keeps its pixels.
+    impl_->keeps = platform_.headless();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(platform_.renderer(), &w, &h);
     if (w <= 0 || h <= 0) return Outcome::NotDrawn;
@@ -1987,7 +2214,10 @@ RenderTexture::~RenderTexture() {
     if (!renderer_) return;
     renderer_->impl_->targets.erase(this);
     releaseRuntimeSprite(name_);
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (texture_) {
+        SDL_DestroyTexture(texture_);
+        ++renderer_->impl_->freed;  // a texture made next may take its address
+    }
 }
 
 bool RenderTexture::valid() const {

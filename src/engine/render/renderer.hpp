@@ -36,7 +36,8 @@ struct FrameStats {
     int quads = 0;
     int rasterised = 0;  // sprite textures the pass rasterised itself
     int madeAhead = 0;   // sprite textures the pass took from pictures rasterised before it
-    int texts = 0;       // text textures made during the pass
+    int texts = 0;       // text textures the pass rasterised itself
+    int textsAhead = 0;  // text textures the pass took from texts rasterised before it
     int opaque = 0;      // quads drawn without blending
     int hidden = 0;      // quads left out: later opaque quads cover them
     int cut = 0;         // quads drawn only where later opaque quads leave them showing
@@ -44,6 +45,10 @@ struct FrameStats {
     int copied = 0;      // software renderer: quads drawn by a copy sampled at their size
     int copiesMade = 0;  // ... copies sampled during the pass (the rest were drawn the same before)
     long long fill = 0;  // pixels of the drawn quads' bounding boxes inside the target (and cuts)
+    int kept = 0;        // quads left out: nothing they reach changed since the frame held
+    // Pixels of the output repainted (its 32-pixel tiles whose picture can have changed since
+    // the frame it held; all of it when drawn in full).
+    long long repainted = 0;
     bool unchanged = false;  // the target or the screen already showed this frame: nothing drawn
 };
 
