@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace eng::render {
@@ -24,17 +25,31 @@ Tap tap(double t, int size) {
     return {i0, i1, w};
 }
 
-inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, int w) {
-    return (a * static_cast<std::uint32_t>(256 - w) + b * static_cast<std::uint32_t>(w) + 128) >> 8;
+// A texel's four channels spread into 16-bit lanes, so one multiply weighs them all.
+constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+
+inline std::uint64_t spread(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    const std::uint64_t x = v;
+    return (x | (x << 24)) & kLanes;
 }
 
-// One output pixel from the four texels around it.
+// (a·(256 − w) + b·w + 128) / 256 in each lane: never above 65,535, so lanes do not mix.
+inline std::uint64_t mix(std::uint64_t a, std::uint64_t b, std::uint64_t w) {
+    return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & kLanes;
+}
+
+// One output pixel from the four texels around it; true when it is opaque.
 inline bool sample(const std::uint8_t* r0, const std::uint8_t* r1, const Tap& x, int wy,
                    std::uint8_t* out) {
-    const std::uint8_t *a = r0 + x.i0 * 4, *b = r0 + x.i1 * 4, *c = r1 + x.i0 * 4, *d = r1 + x.i1 * 4;
-    for (int k = 0; k < 4; ++k)
-        out[k] = static_cast<std::uint8_t>(mix(mix(a[k], b[k], x.w), mix(c[k], d[k], x.w), wy));
-    return out[3] == 255;
+    const std::uint64_t wx = static_cast<std::uint64_t>(x.w), w = static_cast<std::uint64_t>(wy);
+    const std::uint64_t top = mix(spread(r0 + x.i0 * 4), spread(r0 + x.i1 * 4), wx);
+    const std::uint64_t bottom = mix(spread(r1 + x.i0 * 4), spread(r1 + x.i1 * 4), wx);
+    const std::uint64_t m = mix(top, bottom, w);
+    const std::uint32_t v = static_cast<std::uint32_t>((m | (m >> 24)) & 0xFFFFFFFFull);
+    std::memcpy(out, &v, 4);
+    return (v >> 24) == 255;
 }
 
 }  // namespace
