@@ -15,7 +15,8 @@
 // frames drawn as it comes (drawFrame plus a one-pixel read-back, the game's step not timed), in
 // three plays from the same start: everything blended and drawn ("plain_ms"), fill saving with
 // each frame drawn in full ("full_ms"), and as the game draws them, only what changed repainted
-// (the reported time; "repainted" is the share of the target's pixels repainted).
+// (the reported time; "repainted" is the share of the target's pixels repainted). On the
+// software renderer a fourth play repaints without its copies ("copies_off_ms", "_mean_ms").
 //
 // Copy/<renderer>: what a window keeping its frame in a texture would pay on top: a screen-size
 // target texture copied one to one onto the output, nearest, unblended, plus the read-back.
@@ -325,17 +326,20 @@ void BM_Played(benchmark::State& state, int index, int mode) {
     Game& g = game();
     render::Renderer& r = *g.renderer;
     using Clock = std::chrono::steady_clock;
-    std::vector<double> times[3];
+    // The software renderer plays a fourth time: repainting, without its copies.
+    std::vector<double> times[4];
     for (auto& t : times) t.reserve(4096);
     long long repainted = 0, target = 0;
     bool first = true;
+    const int plays = mode == 1 ? 4 : 3;
     for (auto _ : state) {
         double mine = 0;
-        for (int m = 0; m < 3; ++m) {
+        for (int m = 0; m < plays; ++m) {
             // The first iteration starts where setUp left the game.
             if (!first) g.replay();
             first = false;
             r.setFillSaving(m != 0);
+            r.setSoftwareCopies(m != 3);
             r.invalidate();
             r.drawFrame();
             g.sync();
@@ -359,6 +363,14 @@ void BM_Played(benchmark::State& state, int index, int mode) {
     // The game has moved on: back to the busiest moment for what is measured next.
     g.replay();
     r.setFillSaving(true);
+    r.setSoftwareCopies(true);
+    if (plays == 4) {
+        state.counters["copies_off_ms"] = percentile(times[3], 0.5);
+        state.counters["copies_off_p99_ms"] = percentile(times[3], 0.99);
+        double sum = 0;
+        for (double t : times[3]) sum += t;
+        state.counters["copies_off_mean_ms"] = times[3].empty() ? 0 : sum / static_cast<double>(times[3].size());
+    }
     state.counters["plain_ms"] = percentile(times[0], 0.5);
     state.counters["full_ms"] = percentile(times[1], 0.5);
     state.counters["median_ms"] = percentile(times[2], 0.5);
