@@ -398,7 +398,7 @@ struct Renderer::Impl {
         bool split = tile;
         if (tile) {
             const bool square = (s[0].y == s[1].y && s[1].x == s[2].x) || (s[0].x == s[1].x && s[1].y == s[2].y);
-            if (copying && nearlySquare(s)) {
+            if (copying && (nearlySquare(s) || tex || sprite)) {
                 // Sampled by us and copied one to one (`copies`): drawn whole, any way turned.
                 split = false;
             } else {
@@ -1228,10 +1228,11 @@ struct Renderer::Impl {
     bool copied(const SDL_Vertex* v, const Run& r) const {
         if (!tile || !copying) return false;
         const SDL_FPoint p[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
-        if (!nearlySquare(p)) return false;
         for (int i = 1; i < 4; ++i)
             if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
-        if (!r.texture) return !r.sprite;
+        // A turned picture is sampled into its bounding box, transparent around it; a turned
+        // solid colour keeps SDL's triangles.
+        if (!r.texture) return !r.sprite && nearlySquare(p);
         return texelsOf(r).usable();
     }
 
@@ -1377,7 +1378,17 @@ struct Renderer::Impl {
             spare.push_back(key);
             return nullptr;
         }
-        key.opaque = resample(l.px, l.w, l.h, l.w * 4, map, rect, static_cast<std::uint8_t*>(px), pitch);
+        // A turned quad: only the pixels whose centres fall on its picture.
+        const SDL_FPoint corners[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+        double within[4] = {1e30, 1e30, -1e30, -1e30};
+        for (int i = 0; i < 4; ++i) {
+            within[0] = std::min(within[0], static_cast<double>(v[i].tex_coord.x) * l.w);
+            within[1] = std::min(within[1], static_cast<double>(v[i].tex_coord.y) * l.h);
+            within[2] = std::max(within[2], static_cast<double>(v[i].tex_coord.x) * l.w);
+            within[3] = std::max(within[3], static_cast<double>(v[i].tex_coord.y) * l.h);
+        }
+        key.opaque = resample(l.px, l.w, l.h, l.w * 4, map, rect, static_cast<std::uint8_t*>(px), pitch,
+                              nearlySquare(corners) ? nullptr : within);
         SDL_UnlockTexture(key.tex);
         key.used = pass;
         copies.push_back(key);

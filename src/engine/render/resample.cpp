@@ -88,10 +88,30 @@ bool texelMap(const float p0[2], const float p1[2], const float p3[2], const flo
 }
 
 bool resample(const std::uint8_t* src, int w, int h, int srcPitch, const TexelMap& m,
-              PixelRect rect, std::uint8_t* dst, int dstPitch) {
+              PixelRect rect, std::uint8_t* dst, int dstPitch, const double* within) {
     if (rect.empty() || w <= 0 || h <= 0) return true;
     bool opaque = true;
     const int cols = rect.x1 - rect.x0;
+    if (within) {
+        for (int y = rect.y0; y < rect.y1; ++y) {
+            std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(y - rect.y0) * dstPitch;
+            for (int x = rect.x0; x < rect.x1; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double tx = m.ax * px + m.bx * py + m.cx, ty = m.ay * px + m.by * py + m.cy;
+                std::uint8_t* o = out + (x - rect.x0) * 4;
+                if (!(tx >= within[0] && tx < within[2] && ty >= within[1] && ty < within[3])) {
+                    std::memset(o, 0, 4);
+                    opaque = false;
+                    continue;
+                }
+                const Tap ax = tap(tx, w), ay = tap(ty, h);
+                const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(ay.i0) * srcPitch;
+                const std::uint8_t* r1 = src + static_cast<std::ptrdiff_t>(ay.i1) * srcPitch;
+                opaque &= sample(r0, r1, ax, ay.w, o);
+            }
+        }
+        return opaque;
+    }
     if (m.bx == 0 && m.ay == 0) {
         // Upright or mirrored: a column's taps are the same on every row.
         thread_local std::vector<Tap> xs;

@@ -30,7 +30,9 @@ bool texelMap(const float p0[2], const float p1[2], const float p3[2], const flo
 // Fills `rect` of the target (rows of `dstPitch` bytes from `dst`, which holds rect's top-left
 // pixel) with the picture (RGBA, rows top first) sampled bilinearly at each pixel's centre,
 // clamped at its edges, as OpenGL's linear filter does. True when every pixel came out opaque.
+// With `within` (texel coordinates x0, y0, x1, y1: a turned quad's picture), pixels whose centres
+// map outside it are left transparent, as OpenGL leaves them untouched.
 bool resample(const std::uint8_t* src, int w, int h, int srcPitch, const TexelMap& map,
-              PixelRect rect, std::uint8_t* dst, int dstPitch);
+              PixelRect rect, std::uint8_t* dst, int dstPitch, const double* within = nullptr);
 
 }  // namespace eng::render

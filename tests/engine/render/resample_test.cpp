@@ -128,6 +128,25 @@ TEST(Resample, ScaledQuadsAreFilteredLikeOpenGLAndClampedAtTheEdges) {
     EXPECT_EQ(small[3], 200);
 }
 
+TEST(Resample, ATurnedQuadFillsOnlyItsOwnPixelsOfItsBox) {
+    // A 10 × 10 opaque picture turned 45° about (50, 50): a diamond in the box 43..57.
+    const std::vector<std::uint8_t> src = numbered(10, 10);
+    const float r = 5 * 1.41421356f;
+    const float p0[2] = {50, 50 + r}, p1[2] = {50 + r, 50}, p3[2] = {50 - r, 50};
+    const float t0[2] = {0, 1}, t1[2] = {1, 1}, t3[2] = {0, 0};
+    TexelMap m;
+    ASSERT_TRUE(eng::render::texelMap(p0, p1, p3, t0, t1, t3, 10, 10, m));
+    const PixelRect box{42, 42, 58, 58};
+    const double within[4] = {0, 0, 10, 10};
+    std::vector<std::uint8_t> out(16 * 16 * 4, 99);
+    EXPECT_FALSE(eng::render::resample(src.data(), 10, 10, 40, m, box, out.data(), 16 * 4, within));
+    auto alpha = [&](int x, int y) { return out[((y - 42) * 16 + (x - 42)) * 4 + 3]; };
+    EXPECT_EQ(alpha(50, 50), 255);  // the middle
+    EXPECT_EQ(alpha(50, 44), 255);  // near the top corner, inside
+    for (auto [x, y] : {std::pair{42, 42}, {57, 42}, {42, 57}, {57, 57}, {45, 45}})
+        EXPECT_EQ(alpha(x, y), 0) << x << ", " << y;  // the box's corners stay untouched
+}
+
 TEST(Resample, AFlatQuadHasNoMap) {
     const float p0[2] = {10, 10}, p1[2] = {20, 10}, p3[2] = {30, 10};
     const float t0[2] = {0, 0}, t1[2] = {1, 0}, t3[2] = {0, 1};

@@ -77,10 +77,10 @@ TEST(SoftwareRenderer, QuarterTurnedAndFullScreenPicturesAreDrawnRight) {
     std::filesystem::remove_all(shots);
 }
 
-// Every kind of quad that lies square on the screen, on a stretched backdrop of fine stripes (a
+// Every kind of quad, square on the screen or turned, on a stretched backdrop of fine stripes (a
 // seam or a row lost between tiles shifts them): the software renderer's picture is OpenGL's
 // but for the last bit of blending and filtering.
-TEST(SoftwareRenderer, SquareQuadsLookAsOnOpenGL) {
+TEST(SoftwareRenderer, QuadsLookAsOnOpenGL) {
     auto assets = testing_support::makeTempDir("sw-gl-assets");
     auto shots = testing_support::makeTempDir("sw-gl-shots");
     auto put = [&](const std::string& rel, const std::string& text) {
@@ -114,6 +114,8 @@ TEST(SoftwareRenderer, SquareQuadsLookAsOnOpenGL) {
         {"between pixels", R"("position": [-300.37, -40.61, 0], "scale": [0.83, 0.77, 1])"},
         {"cut by the right edge", R"("position": [620.5, -60, 0], "scale": [2, 2, 1])"},
         {"cut by the bottom-left corner", R"("position": [-610, -330, 0], "scale": [1.5, 1.5, 1])"},
+        {"turned a little", R"("position": [0, -60, 0], "rotation": 10, "scale": [1.2, 1.2, 1])"},
+        {"turned, mirrored and cut by the top edge", R"("position": [300, 340, 0], "rotation": -33, "scale": [-0.9, 1.4, 1])"},
     };
     std::string objects = R"({"name": "back", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]},
         {"type": "Image", "sprite": "Sprite/stripes"}]})";
