@@ -252,16 +252,17 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch
 }
 
 double TextCache::upload(double room) {
+    if (ahead_.empty() || !(room > 0)) return 0;
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    Clock::time_point start{};
+    double spent = 0;
     for (auto it = ahead_.begin(); it != ahead_.end();) {
-        if (spent() >= room) break;
         PictureJob& job = *it->second.job;
         if (job.state != PictureJob::Done) {
             ++it;
             continue;
         }
+        if (start == Clock::time_point{}) start = Clock::now();
         if (job.surface) {
             const TextKey key = keyOf(*job.text);
             // Unused until a draw asks for it, so it is as fresh as the pass that wanted it.
@@ -272,8 +273,10 @@ double TextCache::upload(double room) {
             }
         }
         it = ahead_.erase(it);
+        spent = std::chrono::duration<double>(Clock::now() - start).count();
+        if (spent >= room) break;
     }
-    return spent();
+    return spent;
 }
 
 int TextCache::inFlight() const {
