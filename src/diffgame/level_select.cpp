@@ -50,8 +50,17 @@ const bool kSaidAhead = [] {
 }  // namespace
 
 void sayLevelAhead(int level) {
+    // Said already: only read again (a level select opening or a game screen's way on).
+    static int said = -1;
+    static const std::vector<LvlData>* saidOf = nullptr;
     ensureLevelTable();
+    if (level == said && Settings::allLevel == saidOf) {
+        render::ahead::soon("DiffGame");
+        return;
+    }
     if (!levelPlayable(Settings::allLevel, level, 9)) return;
+    said = level;
+    saidOf = Settings::allLevel;
     std::vector<std::string> patches;
     for (const std::string& name : (*Settings::allLevel)[static_cast<size_t>(level)].filenames)
         patches.push_back("Sprite/diff/target/" + name);
@@ -63,9 +72,12 @@ void sayLevelAhead(int level) {
 }
 
 void sayLevelSelectAhead(const std::vector<Sprite>& buttonSprites) {
+    static std::vector<std::string> said;
     std::vector<std::string> sprites;
     for (const Sprite& b : buttonSprites)
         if (b) sprites.push_back(b.name());
+    if (sprites == said) return;
+    said = sprites;
     render::ahead::copies("LevelSelect", kButtonTemplate, kButtonPage, levelNumbers(), std::move(sprites));
 }
 
