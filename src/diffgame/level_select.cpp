@@ -109,6 +109,17 @@ void fitToParent(Object& o) {
     o.transform().setLocalScale({parent.width / own.width, parent.height / own.height, 1});
 }
 
+namespace {
+// On a level's button: the press says the level ahead, so its game screen is made while the
+// finger is still down (the click that opens it comes on the release).
+class LevelPress : public Component, public PointerHandler {
+  public:
+    int level = 0;
+    bool handles(PointerEventType type) const override { return type == PointerEventType::Down; }
+    void onPointer(PointerEventType, const PointerData&) override { sayLevelAhead(level); }
+};
+}  // namespace
+
 // ------------------------------------------------------------------------- LevelSelectScript
 
 void LevelSelectScript::Awake() {
@@ -212,6 +223,7 @@ void LevelSelectScript::changeToSmallLevel(int index) {
             } else if (img) {
                 img->sprite = sprite(0);
             }
+            b->addComponent<LevelPress>()->level = lev;
             if (auto* button = b->getComponent<Button>()) {
                 Ref<LevelSelectScript> self(this);
                 button->addListener([self, lev] {
