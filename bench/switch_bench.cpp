@@ -86,7 +86,7 @@ void BM_FirstFrame(benchmark::State& state) {
     }
     const std::string name = kScenes[state.range(0)];
     const bool ahead = state.range(1) != 0;
-    int rasterised = 0, madeAhead = 0, texts = 0, textsAhead = 0;
+    int rasterised = 0, madeAhead = 0, texts = 0, textsAhead = 0, calls = 0;
     for (auto _ : state) {
         engine::reset();
         g.renderer->clearCaches();
@@ -122,6 +122,7 @@ void BM_FirstFrame(benchmark::State& state) {
         madeAhead = g.renderer->stats().madeAhead;
         texts = g.renderer->stats().texts;
         textsAhead = g.renderer->stats().textsAhead;
+        calls = g.renderer->stats().drawCalls;
         g.renderer->holdPictureWorker(false);
     }
     state.SetLabel(name + (ahead ? " ahead" : " cold"));
@@ -129,6 +130,7 @@ void BM_FirstFrame(benchmark::State& state) {
     state.counters["made_ahead"] = madeAhead;
     state.counters["texts"] = texts;
     state.counters["texts_ahead"] = textsAhead;
+    state.counters["draw_calls"] = calls;
 }
 
 // The frame after a tap on a page of the level select's overview: sixty buttons made, their
