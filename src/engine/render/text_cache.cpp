@@ -221,7 +221,8 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& made, in
     return out;
 }
 
-void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker) {
+void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker,
+                     bool urgent) {
     if (key.px <= 0 || blank(key.text) || !renderer_) return;
     std::uint64_t h = hashKey(key);
     if (auto it = entries_.find(h); it != entries_.end() && sameKey(it->second, key)) {
@@ -248,7 +249,7 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch
     spec->align = key.align;
     auto job = std::make_shared<PictureJob>(std::move(spec));
     ahead_.emplace(h, Ahead{job, pass, epoch});
-    worker.submit(std::move(job), false);
+    worker.submit(std::move(job), urgent);
 }
 
 double TextCache::upload(double room) {
