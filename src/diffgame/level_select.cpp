@@ -49,18 +49,23 @@ const bool kSaidAhead = [] {
 }();
 }  // namespace
 
+namespace {
+// The level last said ahead, of which table.
+int g_saidLevel = -1;
+const std::vector<LvlData>* g_saidOf = nullptr;
+bool levelSaid(int level) { return level == g_saidLevel && Settings::allLevel == g_saidOf; }
+}  // namespace
+
 void sayLevelAhead(int level) {
-    // Said already: only read again (a level select opening or a game screen's way on).
-    static int said = -1;
-    static const std::vector<LvlData>* saidOf = nullptr;
     ensureLevelTable();
-    if (level == said && Settings::allLevel == saidOf) {
+    // Said already: only read again (a level select opening or a game screen's way on).
+    if (levelSaid(level)) {
         render::ahead::soon("DiffGame");
         return;
     }
     if (!levelPlayable(Settings::allLevel, level, 9)) return;
-    said = level;
-    saidOf = Settings::allLevel;
+    g_saidLevel = level;
+    g_saidOf = Settings::allLevel;
     std::vector<std::string> patches;
     for (const std::string& name : (*Settings::allLevel)[static_cast<size_t>(level)].filenames)
         patches.push_back("Sprite/diff/target/" + name);
@@ -116,7 +121,10 @@ class LevelPress : public Component, public PointerHandler {
   public:
     int level = 0;
     bool handles(PointerEventType type) const override { return type == PointerEventType::Down; }
-    void onPointer(PointerEventType, const PointerData&) override { sayLevelAhead(level); }
+    void onPointer(PointerEventType, const PointerData&) override {
+        // The level said at the opening (the newest) is on its way already.
+        if (!levelSaid(level)) sayLevelAhead(level);
+    }
 };
 }  // namespace
 
