@@ -164,7 +164,10 @@ TextTexture TextCache::store(std::uint64_t h, const TextKey& key, SDL_Surface* s
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     Entry& e = entries_[h];
-    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+    if (e.tex.texture) {
+        SDL_DestroyTexture(e.tex.texture);
+        ++freed_;
+    }
     e.text = std::string(key.text);
     e.px = key.px;
     e.outline = key.outline;
@@ -289,7 +292,10 @@ int TextCache::inFlight() const {
 void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge, std::uint64_t epoch) {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.lastUsed + maxAge < pass && it->second.wantedEpoch != epoch) {
-            if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            if (it->second.tex.texture) {
+                SDL_DestroyTexture(it->second.tex.texture);
+                ++freed_;
+            }
             it = entries_.erase(it);
         } else {
             ++it;
@@ -314,7 +320,10 @@ void TextCache::reset(SDL_Renderer* renderer) {
 
 void TextCache::clear() {
     for (auto& [h, e] : entries_)
-        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+        if (e.tex.texture) {
+            SDL_DestroyTexture(e.tex.texture);
+            ++freed_;
+        }
     entries_.clear();
     for (auto& [h, a] : ahead_) PictureWorker::drop(*a.job);
     ahead_.clear();

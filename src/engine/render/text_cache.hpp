@@ -71,6 +71,8 @@ class TextCache {
     void reset(SDL_Renderer* renderer);
     // Texts asked of the worker and not finished.
     int inFlight() const;
+    // Textures freed so far: a new one may take a freed one's address.
+    std::uint64_t freed() const { return freed_; }
 
   private:
     struct Entry {
@@ -102,6 +104,7 @@ class TextCache {
     bool loggedNoFont_ = false;
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::unordered_multimap<std::uint64_t, Ahead> ahead_;
+    std::uint64_t freed_ = 0;
 };
 
 }  // namespace eng::render::detail
