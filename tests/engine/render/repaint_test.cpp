@@ -367,20 +367,20 @@ TEST_P(RepaintTest, RealScenesRunningRepaintExactly) {
 INSTANTIATE_TEST_SUITE_P(Renderers, RepaintTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
 
-}  // namespace
-
 // A window's back buffer is undefined after a present: a small repaint goes into the frame kept
 // in a texture, which is then copied to the screen.
-class WindowRepaintTest : public testing_support::EngineTest {};
+class WindowRepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<bool> {};
 
-TEST_F(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
+TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     render::Platform platform;
     render::PlatformConfig cfg;
     cfg.vsync = false;
+    cfg.software = GetParam();
     const bool opened = platform.open(cfg);
     unsetenv("SDL_VIDEODRIVER");
     if (!opened || !platform.realized()) GTEST_SKIP() << "no window here";
+    if (!GetParam() && platform.software()) GTEST_SKIP() << "no OpenGL window here";
     {
         render::Renderer renderer(platform);
         screen::setSize(platform.width(), platform.height());
@@ -432,3 +432,8 @@ TEST_F(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePictur
     ui::setAlphaSampler(nullptr);
     platform.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowRepaintTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
+
+}  // namespace
