@@ -242,8 +242,9 @@ struct Renderer::Impl {
     bool frameHeld = false;
     bool frameFailed = false;
     // Keeping the frame pays when at most this share of it is repainted: the copy costs about
-    // 40 % of a changing frame drawn in full on llvmpipe, next to nothing on the software one.
-    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 0.9;
+    // 40 % of a changing frame drawn in full on llvmpipe; on the software renderer next to
+    // nothing, so there the frame is always kept.
+    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 1.0;
     std::uint64_t damageEpoch = ~std::uint64_t{0}, damageFreed = 0;
     // Textures freed or changed in place: a new one may take a freed one's address, so tiles
     // are known unchanged only while this stays.
