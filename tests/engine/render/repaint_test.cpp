@@ -30,6 +30,11 @@ namespace {
 
 // ------------------------------------------------------------------------ tiles, no window
 
+// GCC 12 at -O3 takes the table's nested vectors for uninitialised (a false alarm).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(DamageTiles, AreTheTilesWhereWhatIsDrawnOrTheClearChanged) {
     struct Quad {
         PixelRect reach;
@@ -80,6 +85,9 @@ TEST(DamageTiles, AreTheTilesWhereWhatIsDrawnOrTheClearChanged) {
         EXPECT_EQ(d.pixels(), area);
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(DamageTiles, WithoutAHeldFrameEverythingIsDamagedAndSpreadingAddsWholeTiles) {
     Damage d;
