@@ -289,8 +289,9 @@ struct Renderer::Impl {
     bool frameHeld = false;
     bool frameFailed = false;
     // Keeping the frame pays when at most this share of it is repainted: the copy costs about
-    // 40 % of a changing frame drawn in full on llvmpipe, next to nothing on the software one.
-    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 0.9;
+    // 40 % of a changing frame drawn in full on llvmpipe; on the software renderer next to
+    // nothing, so there the frame is always kept.
+    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 1.0;
     std::uint64_t damageEpoch = ~std::uint64_t{0}, damageFreed = 0;
     // Textures freed or changed in place: a new one may take a freed one's address, so tiles
     // are known unchanged only while this stays.
@@ -324,6 +325,7 @@ struct Renderer::Impl {
     std::uint64_t ticks = 0, switchTick = 0;  // frames seen by track()
     bool reaching = false;  // some scale tween is running this pass
     std::vector<const Object*> tweened;  // the objects it moves, sorted
+    std::vector<float> reachKs;  // a scaling text's steps, reused
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
         verts.reserve(4096);
@@ -635,7 +637,7 @@ struct Renderer::Impl {
             key.wrap = t.wrap;
             key.bold = t.bold;
             key.align = t.align;
-            texts.want(key, pass, sceneEpoch, worker);
+            texts.want(key, pass, sceneEpoch, worker, false);
         }
         if (name == trackedScene)
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
@@ -1006,12 +1008,9 @@ struct Renderer::Impl {
         for (auto& q : scratch) rectQuad(m, q, col, s->failed ? nullptr : s, nullptr);
     }
 
-    void text(Text& t, const Map& m, const RectTransform& rt) {
-        if (t.text.empty() || t.color.a <= 0) return;
-        Rect r = rt.rect();
-        float sx = m.scaleX(), sy = m.scaleY();
-        if (sx <= 0 || sy <= 0) return;
-        detail::TextKey key;
+    // The key of a text drawn at `sx`, `sy` pixels per unit; false when it draws nothing.
+    static bool textKey(const Text& t, const Rect& r, float sx, float sy, detail::TextKey& key, int& outlinePx) {
+        if (sx <= 0 || sy <= 0) return false;
         key.text = t.text;
         // Clamped before converting: scene data can ask for any size.
         key.px = static_cast<int>(
@@ -1019,10 +1018,66 @@ struct Renderer::Impl {
         key.bold = t.bold;
         key.align = t.alignment == "left" ? 0 : t.alignment == "right" ? 2 : 1;
         key.wrap = r.width > 0 ? static_cast<int>(std::floor(std::min(r.width * sx, 1.0e6f))) : 0;
+        key.outline = 0;
         bool outlined = t.outlineColor.a > 0 && t.outlineWidth > 0;
-        int outlinePx =
+        outlinePx =
             outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
                      : 0;
+        return true;
+    }
+
+    // The keys a text passes through while scale tweens take it from `lo` to `hi` (the maps at
+    // either end), asked of the worker: a press's shrink, a count's pop. Each key holds over an
+    // interval of the way; every interval between the points where the size, the wrap width or
+    // the outline steps is asked for, and a margin past either end.
+    void requestTextReach(const Text& t, const Rect& r, const Map& lo, const Map& hi) {
+        const float x0 = lo.scaleX(), y0 = lo.scaleY(), dx = hi.scaleX() - x0, dy = hi.scaleY() - y0;
+        const float size = static_cast<float>(t.fontSize), wide = std::max(r.width, 0.0f);
+        const float outline = t.outlineColor.a > 0 && t.outlineWidth > 0 ? t.outlineWidth : 0.0f;
+        const float span = std::max({std::abs(dx) * wide, std::abs(dy) * size, 1e-6f});
+        if (span < 0.5f || span > 2000) return;  // no step, or a tween far past any text
+        reachKs.clear();
+        // The reach of an overshooting ease is found by sampling it, and falls short by a few
+        // hundredths of the change: a tenth past either end (a pixel at least).
+        const float margin = std::max(1 / span, 0.1f);
+        reachKs.push_back(-margin);
+        reachKs.push_back(1 + margin);
+        // Where `v0 + dv k` crosses `n + at` for whole n.
+        auto crossings = [&](float v0, float dv, float at) {
+            if (!(std::abs(dv) > 1e-9f)) return;
+            const float a = v0 - dv * margin, b = v0 + dv * (1 + margin);
+            for (float n = std::ceil(std::min(a, b) - at); n + at <= std::max(a, b) && reachKs.size() < 4096; ++n)
+                reachKs.push_back((n + at - v0) / dv);
+        };
+        crossings(wide * x0, wide * dx, 0);
+        crossings(size * y0, size * dy, 0.5f);
+        if (outline > 0) crossings(outline * y0, outline * dy, 0.5f);
+        std::sort(reachKs.begin(), reachKs.end());
+        for (size_t i = 0; i + 1 < reachKs.size(); ++i) {
+            const float k0 = reachKs[i], k1 = reachKs[i + 1];
+            // Inside the interval, and on its edges' either side (rounding at the step itself).
+            for (float k : {(k0 + k1) / 2, k0 + (k1 - k0) * 0.02f, k1 - (k1 - k0) * 0.02f}) {
+                detail::TextKey key;
+                int outlinePx = 0;
+                if (!textKey(t, r, x0 + dx * k, y0 + dy * k, key, outlinePx)) continue;
+                texts.want(key, pass, sceneEpoch, worker, true);
+                if (outlinePx > 0) {
+                    key.outline = outlinePx;
+                    texts.want(key, pass, sceneEpoch, worker, true);
+                }
+            }
+        }
+    }
+
+    void text(Text& t, const Map& m, const RectTransform& rt, Object& o, bool overlay) {
+        if (t.text.empty() || t.color.a <= 0) return;
+        Rect r = rt.rect();
+        float sx = m.scaleX(), sy = m.scaleY();
+        detail::TextKey key;
+        int outlinePx = 0;
+        if (!textKey(t, r, sx, sy, key, outlinePx)) return;
+        Map lo, hi;
+        if (reaching && reachOf(o, overlay, lo, hi)) requestTextReach(t, r, lo, hi);
         detail::TextTexture fill = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         if (!fill.texture) return;
         detail::TextTexture edge;
@@ -1119,7 +1174,7 @@ struct Renderer::Impl {
             if (auto* img = dynamic_cast<Image*>(g)) {
                 if (auto* rt = g->rectTransform()) image(*img, m, *rt, o, overlay);
             } else if (auto* t = dynamic_cast<Text*>(g)) {
-                if (auto* rt = g->rectTransform()) text(*t, m, *rt);
+                if (auto* rt = g->rectTransform()) text(*t, m, *rt, o, overlay);
             } else if (auto* ps = dynamic_cast<ParticleSystem*>(g)) {
                 particles(*ps, m);
             }

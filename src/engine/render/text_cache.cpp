@@ -247,7 +247,8 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& made, in
     return out;
 }
 
-void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker) {
+void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker,
+                     bool urgent) {
     if (key.px <= 0 || blank(key.text) || !renderer_) return;
     std::uint64_t h = hashKey(key);
     if (auto it = entries_.find(h); it != entries_.end() && sameKey(it->second, key)) {
@@ -274,20 +275,21 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch
     spec->align = key.align;
     auto job = std::make_shared<PictureJob>(std::move(spec));
     ahead_.emplace(h, Ahead{job, pass, epoch});
-    worker.submit(std::move(job), false);
+    worker.submit(std::move(job), urgent);
 }
 
 double TextCache::upload(double room) {
+    if (ahead_.empty() || !(room > 0)) return 0;
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    Clock::time_point start{};
+    double spent = 0;
     for (auto it = ahead_.begin(); it != ahead_.end();) {
-        if (spent() >= room) break;
         PictureJob& job = *it->second.job;
         if (job.state != PictureJob::Done) {
             ++it;
             continue;
         }
+        if (start == Clock::time_point{}) start = Clock::now();
         if (job.surface) {
             const TextKey key = keyOf(*job.text);
             // Unused until a draw asks for it, so it is as fresh as the pass that wanted it.
@@ -298,8 +300,10 @@ double TextCache::upload(double room) {
             }
         }
         it = ahead_.erase(it);
+        spent = std::chrono::duration<double>(Clock::now() - start).count();
+        if (spent >= room) break;
     }
-    return spent();
+    return spent;
 }
 
 int TextCache::inFlight() const {

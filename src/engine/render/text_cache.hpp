@@ -61,8 +61,10 @@ class TextCache {
     TextTexture get(const TextKey& key, std::uint64_t pass, int& made, int& madeAhead,
                     PictureWorker& worker);
     // Has the worker make the text unless it is cached or on its way. `pass` marks it wanted,
-    // and `epoch` (the scene change it is wanted after) keeps it until the next one.
-    void want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker);
+    // and `epoch` (the scene change it is wanted after) keeps it until the next one; `urgent`
+    // (needed within frames) goes before the rest of the worker's queue.
+    void want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker,
+              bool urgent);
     // Textures from texts the worker finished, while `room` seconds last (after a frame).
     // Returns the seconds spent.
     double upload(double room);

@@ -30,6 +30,11 @@ namespace {
 
 // ------------------------------------------------------------------------ tiles, no window
 
+// GCC 12 at -O3 takes the table's nested vectors for uninitialised (a false alarm).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(DamageTiles, AreTheTilesWhereWhatIsDrawnOrTheClearChanged) {
     struct Quad {
         PixelRect reach;
@@ -80,6 +85,9 @@ TEST(DamageTiles, AreTheTilesWhereWhatIsDrawnOrTheClearChanged) {
         EXPECT_EQ(d.pixels(), area);
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(DamageTiles, WithoutAHeldFrameEverythingIsDamagedAndSpreadingAddsWholeTiles) {
     Damage d;
@@ -367,20 +375,20 @@ TEST_P(RepaintTest, RealScenesRunningRepaintExactly) {
 INSTANTIATE_TEST_SUITE_P(Renderers, RepaintTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
 
-}  // namespace
-
 // A window's back buffer is undefined after a present: a small repaint goes into the frame kept
 // in a texture, which is then copied to the screen.
-class WindowRepaintTest : public testing_support::EngineTest {};
+class WindowRepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<bool> {};
 
-TEST_F(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
+TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     render::Platform platform;
     render::PlatformConfig cfg;
     cfg.vsync = false;
+    cfg.software = GetParam();
     const bool opened = platform.open(cfg);
     unsetenv("SDL_VIDEODRIVER");
     if (!opened || !platform.realized()) GTEST_SKIP() << "no window here";
+    if (!GetParam() && platform.software()) GTEST_SKIP() << "no OpenGL window here";
     {
         render::Renderer renderer(platform);
         screen::setSize(platform.width(), platform.height());
@@ -397,21 +405,43 @@ TEST_F(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePictur
             EXPECT_TRUE(renderer.readPixels(px, w, h));
             return px;
         };
-        std::vector<render::FrameStats> seen;
-        for (int i = 1; i <= 3; ++i) {
-            SCOPED_TRACE(i);
-            world::find("sq")->transform().setLocalPosition({20.0f * static_cast<float>(i), 0, 0});
-            frame();
+        // Small changes, each drawn and presented by the frame loop: the first fills the kept
+        // frame, the ones after repaint a few tiles of it; what the screen then shows is the
+        // frame drawn in full.
+        auto play = [&](Vec2 step, long long size) {
+            render::FrameStats last;
+            for (int i = 1; i <= 3; ++i) {
+                world::find("sq")->transform().setLocalPosition({step.x * static_cast<float>(i), step.y, 0});
+                frame();
+                last = renderer.stats();
+            }
+            EXPECT_GT(last.repainted, 0);
+            EXPECT_LT(last.repainted, size / 10);
             const std::vector<std::uint8_t> kept = shot();
-            seen.push_back(renderer.stats());
             renderer.invalidate();
             const std::vector<std::uint8_t> full = shot();
-            EXPECT_EQ(differing(kept, full), 0u) << "they differ " << whereDiffering(kept, full);
+            EXPECT_EQ(kept.size(), static_cast<size_t>(size) * 4);
+            return differing(kept, full);
+        };
+        EXPECT_EQ(play({20, 0}, 1280 * 720), 0u) << "at the window's own size";
+        // A smaller window: the kept frame is made again at the new size.
+        SDL_SetWindowSize(platform.window(), 800, 600);
+        platform.pumpEvents();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(platform.renderer(), &w, &h);
+        if (w == 800 && h == 600) {
+            // Drawn into the texture, SDL flips the picture's rows, so pixels on an edge lying
+            // exactly on a half pixel (the backdrop's, at this scale) may fall the other way
+            // than drawn straight to the screen; nothing else may differ.
+            EXPECT_LT(play({-20, 10}, 800 * 600), 2u * (800 + 600)) << "resized";
         }
-        // The first small change fills the kept frame; the ones after repaint a few tiles of it.
-        EXPECT_LT(seen.back().repainted, 1280 * 720 / 10);
         engine::removeSystem(&renderer);
     }
     ui::setAlphaSampler(nullptr);
     platform.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowRepaintTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
+
+}  // namespace
