@@ -122,6 +122,13 @@ bool Platform::openWindowed() {
         log::write("platform: cannot create a renderer: " + sdlError());
         return false;
     }
+    // SDL_RENDER_DRIVER=software hands out the software renderer for an accelerated request
+    // too: it must be drawn for as such (its tiles, its copies).
+    SDL_RendererInfo info;
+    if (!software_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        log::write("platform: the renderer draws in software");
+        software_ = true;
+    }
     return true;
 }
 

@@ -1376,7 +1376,7 @@ struct Renderer::Impl {
             std::memcpy(&bits, &f, sizeof bits);
             h = (h ^ bits) * 1099511628211ull;
         }
-        h ^= static_cast<std::size_t>(rect.x0 * 73856093 ^ rect.y0 * 19349663 ^ rect.x1 * 83492791 ^ rect.y1);
+        for (int c : {rect.x0, rect.y0, rect.x1, rect.y1}) h = (h ^ static_cast<std::uint32_t>(c)) * 1099511628211ull;
         key.hash = h;
         if (copyIndex.empty()) indexCopies();
         const size_t mask = copyIndex.size() - 1;
