@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/core/registry.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/resources/json_read.hpp"
@@ -20,6 +21,8 @@ using nlohmann::json;
 
 constexpr int kMaxDepth = 64;
 constexpr int kMaxPrefabDepth = 4;
+// Size steps made for one picture an object shrinks from as it starts.
+constexpr int kMaxSteps = 30;
 
 // Names that are plain resource paths: anything else would be refused (and logged) by the
 // resources, which is the scene load's business, not ours.
@@ -65,25 +68,53 @@ struct Walker {
     std::set<std::string> scenesSeen;
     std::string self;
     int prefabDepth = 0;
+    float shrink = 1;  // the least share of its size the object walked is drawn at (code's scales)
 
     std::shared_ptr<const res::SpriteInfo> sprite(const std::string& name) {
-        if (!plainName(name) || name.rfind("Sprite/", 0) != 0) return nullptr;
-        // Only files the renderer draws by itself (compositions read other resources).
-        auto file = res::find(name, {".svg", ".png", ".sprite.json"});
-        if (!file) return nullptr;
-        std::string ext = file->extension().string();
-        if (ext != ".svg" && ext != ".png") return nullptr;
-        auto info = res::sprite(name);
-        if (!info || info->composed || !(info->width > 0 && info->height > 0)) return nullptr;
-        return info;
+        return name.rfind("Sprite/", 0) == 0 ? drawnSprite(name) : nullptr;
     }
 
-    void want(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
+    void wantOne(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
         if (!info || !(need >= 0) || !std::isfinite(need)) return;
         // Kept apart by a hair under the renderer's size steps; it picks the exact step.
         int key = need > 0 ? static_cast<int>(std::lround(std::log(need) * 1000)) : INT32_MIN;
         if (!seen.insert({info.get(), key}).second) return;
         out.pictures.push_back({info, need});
+    }
+
+    // At `need`, and where code shrinks the object as it starts, every size step down to the
+    // smallest it is drawn at (steps finer than the renderer's, so none is passed over).
+    void want(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
+        wantOne(info, need);
+        if (shrink >= 1 || !(need > 0)) return;
+        const float least = need * shrink;
+        int steps = 0;
+        for (float n = need / 1.2f; n > least && steps < kMaxSteps; n /= 1.2f, ++steps) wantOne(info, n);
+        wantOne(info, steps < kMaxSteps ? least : 0);
+    }
+
+    // A name a component's code shows (any folder): a prefab it makes, or a sprite.
+    void shown(const std::string& s, float sx, float sy, Rect rect, const res::SpriteInfo* shownIn) {
+        if (!plainName(s)) return;
+        if (prefabDepth < kMaxPrefabDepth && res::find(s, {".json"})) {
+            if (auto prefab = res::json(s)) {
+                ++prefabDepth;
+                object(*prefab, sx / pxPerUnit, sy / pxPerUnit, {0, 0, 0, 0}, 0);
+                --prefabDepth;
+            }
+            return;
+        }
+        inRect(drawnSprite(s), sx, sy, rect, shownIn);
+    }
+
+    // Swapped into the object's image: drawn in its rectangle; otherwise at its own size.
+    void inRect(const std::shared_ptr<const res::SpriteInfo>& info, float sx, float sy, Rect rect,
+                const res::SpriteInfo* shownIn) {
+        if (!info) return;
+        if (shownIn && rect.width > 0 && rect.height > 0)
+            want(info, std::max(sx * rect.width / info->width, sy * rect.height / info->height));
+        else
+            want(info, std::max(sx, sy));
     }
 
     // Every string in a component: sprites it may swap in, scenes it leads to, prefabs it makes.
@@ -96,13 +127,7 @@ struct Walker {
         if (!j.is_string()) return;
         const std::string& s = j.get_ref<const std::string&>();
         if (s.rfind("Sprite/", 0) == 0) {
-            auto info = sprite(s);
-            if (!info) return;
-            // Swapped into the object's image: drawn in its rectangle; otherwise at its own size.
-            if (shownIn && rect.width > 0 && rect.height > 0)
-                want(info, std::max(sx * rect.width / info->width, sy * rect.height / info->height));
-            else
-                want(info, std::max(sx, sy));
+            inRect(sprite(s), sx, sy, rect, shownIn);
         } else if (s.rfind("prefabs/", 0) == 0 && plainName(s) && prefabDepth < kMaxPrefabDepth) {
             if (auto doc = res::find(s, {".json"})) {
                 if (auto prefab = res::json(s)) {
@@ -154,6 +179,7 @@ struct Walker {
         };
         const bool root = depth == 0 && prefabDepth == 0;
         float sx = 1, sy = 1;
+        bool fromNothingHere = false;
         // A root canvas's scale is its layout's, which the walk starts from.
         if (const json* s = root ? nullptr : key("scale")) {
             float f[3] = {1, 1, 1};
@@ -163,16 +189,35 @@ struct Walker {
             sx = f[0] == 0 ? 1 : std::abs(f[0]);
             sy = f[1] == 0 ? 1 : std::abs(f[1]);
             // Its first frames are drawn at no size at all (a picture of a pixel).
-            fromNothing = fromNothing || f[0] == 0 || f[1] == 0;
+            fromNothingHere = f[0] == 0 || f[1] == 0;
         }
-        sx *= psx;
-        sy *= psy;
         std::vector<const json*> components;
         for (const json* owner : {prefab, &j})
             if (owner)
                 if (auto c = owner->find("components"); c != owner->end() && c->is_array())
                     for (auto& one : *c)
                         if (one.is_object()) components.push_back(&one);
+        // What the components' code does that the file cannot tell.
+        std::vector<std::pair<const TypeInfo*, const json*>> hinted;
+        for (const json* c : components)
+            if (auto t = c->find("type"); t != c->end() && t->is_string())
+                if (const TypeInfo* info = Registry::get().find(t->get_ref<const std::string&>()))
+                    if (info->pictures.scaled || info->pictures.shows) hinted.emplace_back(info, c);
+        const float outer = shrink;
+        for (auto [type, c] : hinted) {
+            if (!type->pictures.scaled || root) continue;
+            // The code's scales replace the file's: drawn from its smallest to its largest.
+            const Vec3 lo = type->pictures.lo, hi = type->pictures.hi;
+            sx = std::abs(hi.x) > 0 ? std::abs(hi.x) : 1;
+            sy = std::abs(hi.y) > 0 ? std::abs(hi.y) : 1;
+            const float least = std::min(std::abs(hi.x) > 0 ? std::abs(lo.x) / std::abs(hi.x) : 1.0f,
+                                         std::abs(hi.y) > 0 ? std::abs(lo.y) / std::abs(hi.y) : 1.0f);
+            shrink = outer * std::clamp(least, 0.0f, 1.0f);
+            fromNothingHere = false;
+        }
+        fromNothing = fromNothing || fromNothingHere;
+        sx *= psx;
+        sy *= psy;
         auto typed = [&](const char* type) -> const json* {
             for (const json* c : components)
                 if (auto t = c->find("type"); t != c->end() && *t == type) return c;
@@ -219,6 +264,12 @@ struct Walker {
         if (const json* ps = typed("ParticleSystem")) particles(*ps, std::max(px, py));
         for (const json* c : components)
             if (c != typed("ParticleSystem")) strings(*c, px, py, rect, info.get(), 0);
+        for (auto [type, c] : hinted)
+            if (type->pictures.shows) {
+                std::vector<std::string> names;
+                type->pictures.shows(*c, names);
+                for (const std::string& n : names) shown(n, px, py, rect, info.get());
+            }
         for (const json* owner : {prefab, &j})
             if (owner)
                 if (auto ch = owner->find("children"); ch != owner->end() && ch->is_array()) {
@@ -226,6 +277,7 @@ struct Walker {
                     for (auto& child : *ch) object(child, sx, sy, rect, depth + 1, fromNothing);
                     if (owner == prefab) --prefabDepth;
                 }
+        shrink = outer;
     }
 };
 
@@ -243,6 +295,18 @@ float canvasScale(const json& canvas, int screenW, int screenH) {
 }
 
 }  // namespace
+
+std::shared_ptr<const res::SpriteInfo> drawnSprite(const std::string& name) {
+    if (!plainName(name)) return nullptr;
+    // Only files the renderer draws by itself (compositions read other resources).
+    auto file = res::find(name, {".svg", ".png", ".sprite.json"});
+    if (!file) return nullptr;
+    std::string ext = file->extension().string();
+    if (ext != ".svg" && ext != ".png") return nullptr;
+    auto info = res::sprite(name);
+    if (!info || info->composed || !(info->width > 0 && info->height > 0)) return nullptr;
+    return info;
+}
 
 ScenePictures scenePictures(const std::string& scene, int outW, int outH, int screenW, int screenH) {
     ScenePictures result;

@@ -269,6 +269,107 @@ TEST_F(AheadTest, ABrokenSpriteInAPreparedSceneLogsOnceAndShowsThePlaceholder) {
     EXPECT_GT(c.b, 180);
 }
 
+// Pictures the game names only in code (a frame of an animation, a topping laid on when tapped):
+// it says ahead what it will show and where, and the worker makes it while the scene runs.
+class AnnouncedTest : public AheadTest {
+  protected:
+    void SetUp() override {
+        AheadTest::SetUp();
+        write("Sprite/pop.svg", rings(400, 300, "#e0a020", "#602000"));
+        write("Sprite/small.svg", rings(90, 90, "#40a040", "#202020"));
+    }
+    // A layer that new pictures are laid on, and an image whose sprite is swapped; nothing of an
+    // earlier run cached.
+    void open() {
+        engine::reset();
+        renderer().clearCaches();
+        scene(sceneWith(R"({"name": "layer", "position": [-200, 0, 0], "scale": [1.6, 1.6, 1]},
+            {"name": "pic", "position": [300, 100, 0], "components": [
+              {"type": "RectTransform", "sizeDelta": [300, 200]}, {"type": "Image", "sprite": "Sprite/small"}]})"));
+        drawnFrame();
+    }
+    enum class Shown { NewChildAtItsOwnSize, SwappedIntoTheImage };
+    // Shows Sprite/pop as the game does: a new child of the layer at its native size, or the
+    // image's sprite swapped (its rectangle kept).
+    void show(Shown how) {
+        Sprite pop = Sprite::load("Sprite/pop");
+        if (how == Shown::NewChildAtItsOwnSize) {
+            Object* o = Object::create("laid", world::find("layer"));
+            o->addComponent<RectTransform>();
+            auto* img = o->addComponent<Image>();
+            img->setSprite(pop);
+            img->setNativeSize();
+        } else {
+            world::find("pic")->getComponent<Image>()->setSprite(pop);
+        }
+    }
+    // The picture of the frame that first shows it, with nothing made ahead.
+    std::vector<std::uint8_t> shownCold(Shown how) {
+        renderer().holdPictureWorker(true);
+        show(how);
+        drawnFrame();
+        EXPECT_EQ(renderer().stats().rasterised, 1);
+        auto px = picture();
+        renderer().holdPictureWorker(false);
+        return px;
+    }
+};
+
+TEST_F(AnnouncedTest, AnAnnouncedPictureIsMadeAheadAtTheSizeStepItsDrawTakes) {
+    struct Case {
+        const char* name;
+        Shown how;
+        const char* where;
+        Vec2 size;
+    } cases[] = {
+        {"a new child at its own size, on a scaled layer", Shown::NewChildAtItsOwnSize, "layer", {}},
+        {"swapped into an image, in its rectangle", Shown::SwappedIntoTheImage, "pic", {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const auto cold = shownCold(c.how);
+        open();
+        render::announce(*world::find(c.where), "Sprite/pop", c.size);
+        settle();
+        show(c.how);
+        drawnFrame();
+        EXPECT_EQ(renderer().stats().rasterised, 0);
+        EXPECT_EQ(renderer().stats().madeAhead, 1);
+        EXPECT_EQ(picture(), cold);
+    }
+}
+
+// An announcement that turns out wrong costs only the worker's time: the draw makes its own
+// picture, the same one, and nothing is logged (a missing sprite is the showing's to report).
+TEST_F(AnnouncedTest, AWrongAnnouncementChangesNoPictureAndLogsNothing) {
+    struct Case {
+        const char* name;
+        const char* sprite;
+        Vec2 size;
+    } cases[] = {
+        {"another size", "Sprite/pop", {40, 30}},
+        {"a sprite that is never shown", "Sprite/small", {}},
+        {"a sprite that does not exist", "Sprite/nowhere", {}},
+        {"a name outside the sprites", "../scenes/T", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const auto cold = shownCold(Shown::NewChildAtItsOwnSize);
+        open();
+        log::Capture cap;
+        render::announce(*world::find("layer"), c.sprite, c.size);
+        settle();
+        show(Shown::NewChildAtItsOwnSize);
+        drawnFrame();
+        EXPECT_EQ(renderer().stats().rasterised, 1);
+        EXPECT_EQ(renderer().stats().madeAhead, 0);
+        EXPECT_EQ(picture(), cold);
+        EXPECT_TRUE(cap.lines().empty()) << cap.lines().front();
+    }
+}
+
 // The game's own scenes, each held back by a background load while its pictures are made: every
 // sprite its first frame shows is ready, so the switch rasterises nothing. The estimate from
 // the files meeting the real art, sizes and prefabs (and the components' own Awake and Start).
@@ -308,12 +409,12 @@ TEST_P(GameScenesAheadTest, ItsFirstFrameRasterisesNothing) {
     EXPECT_GT(renderer().stats().madeAhead, 0);
 }
 
-// Not here: Hotdog_3, Hotdog_4, Hotdog_5 and Wing_5 give some pictures their first size in code
-// as they start (the finger's pulse, a button shrunk to nothing to pop in, the finale growing in
-// from 0.7), which the files cannot tell; those few are made by their first frame, the rest ahead.
+// Hotdog_3, Hotdog_4, Hotdog_5 and Wing_5 give some pictures their first size in code as they
+// start (the finger's pulse, a button shrunk to nothing to pop in, the finale growing in from
+// 0.7): what their component types tell the registry makes those ahead too.
 INSTANTIATE_TEST_SUITE_P(Scenes, GameScenesAheadTest,
                          ::testing::Values("Main", "ChooseFoodType", "Fries_1", "Fries_2", "Fries_3",
-                                           "Hotdog_1", "Hotdog_2", "Wing_1", "Wing_2", "Wing_3",
-                                           "Wing_4", "LevelSelect"));
+                                           "Hotdog_1", "Hotdog_2", "Hotdog_3", "Hotdog_4", "Hotdog_5",
+                                           "Wing_1", "Wing_2", "Wing_3", "Wing_4", "Wing_5", "LevelSelect"));
 
 }  // namespace
