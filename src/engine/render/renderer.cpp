@@ -49,8 +49,10 @@ constexpr int kMaxReachBuckets = 24;
 constexpr std::uint64_t kAheadGrace = 120;
 // Passes an announced picture is kept asked for.
 constexpr std::uint64_t kAnnouncedPasses = 3600;
-// Frames after a switch before the files of the scenes after it are read.
+// Frames after a switch before the files of the scenes after it are read: at the latest, and at
+// the earliest when the frames leave room for one.
 constexpr std::uint64_t kWalkDelay = 30;
+constexpr std::uint64_t kFirstWalk = 3;
 
 // Local units → target pixels, y down.
 struct Map {
@@ -253,6 +255,8 @@ struct Renderer::Impl {
     bool sweepAfterWalks = false;
     bool switchedThisPass = false;
     std::uint64_t ticks = 0, switchTick = 0;  // frames seen by track()
+    double lastFrameSeconds = 1;  // the last frame's drawing and textures
+    double walkSeconds = 0.002;   // learnt: what reading a scene's file costs
     std::vector<Announced> announced;
     bool reaching = false;  // some scale tween is running this pass
     std::vector<const Object*> tweened;  // the objects it moves, sorted
@@ -538,10 +542,13 @@ struct Renderer::Impl {
             if (!background.empty()) walks.insert(walks.begin(), background);
         }
         // A scene's first frames are its busiest (the switch, its pop-ins, whose sizes the worker
-        // makes): the files of the scenes after it are read from half a second on.
+        // makes): the files of the scenes after it are read once the frames leave room for
+        // them, or from half a second on.
         ++ticks;
         if (switchedThisPass) switchTick = ticks;
-        if (ticks < switchTick + kWalkDelay && (walks.empty() || walks.front() != trackedBackground)) return;
+        const bool room = ticks >= switchTick + kFirstWalk && lastFrameSeconds + walkSeconds < kUploadRoom;
+        if (!room && ticks < switchTick + kWalkDelay && (walks.empty() || walks.front() != trackedBackground))
+            return;
         if (walks.empty()) {
             if (sweepAfterWalks) sweepAhead(kAheadGrace);
             sweepAfterWalks = false;
@@ -551,6 +558,7 @@ struct Renderer::Impl {
         walks.erase(walks.begin());
         if (name.empty() || std::find(walked.begin(), walked.end(), name) != walked.end()) return;
         walked.push_back(name);
+        const Uint64 t0 = SDL_GetPerformanceCounter();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(sdl, &w, &h);
         detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
@@ -560,6 +568,9 @@ struct Renderer::Impl {
             leads = sp.leadsTo;
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
         }
+        const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) /
+                            static_cast<double>(SDL_GetPerformanceFrequency());
+        walkSeconds = 0.5 * walkSeconds + 0.5 * took;
     }
 
     // Pictures no scene ahead wants any more.
@@ -580,6 +591,7 @@ struct Renderer::Impl {
     // needs it); on the web, the jobs themselves, a slice.
     void upload(double spent) {
         if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
+        lastFrameSeconds = spent;
         if (aheadInFlight == 0 || !sdl) return;
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         for (auto& [info, list] : ahead)
@@ -590,6 +602,7 @@ struct Renderer::Impl {
                 makeAheadTexture(a);
                 const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) / tick;
                 spent += took;
+                lastFrameSeconds = spent;
                 uploadSecondsPerPixel = 0.7 * uploadSecondsPerPixel +
                                         0.3 * took / static_cast<double>(std::max<std::int64_t>(a.pixels, 1));
             }

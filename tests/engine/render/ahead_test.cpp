@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/host/host.hpp"
 #include "engine/store/key_store.hpp"
@@ -48,6 +49,32 @@ std::string sceneWith(const std::string& children, const std::string& extraRoots
 std::string image(const std::string& name, const std::string& sprite, const std::string& more = "") {
     return R"({"name": ")" + name + R"(")" + more + R"(, "components": [{"type": "Image", "sprite": ")" +
            sprite + R"("}]})";
+}
+
+// Sizes and sprites a scene's code gives its pictures as it starts, which its file cannot tell:
+// the types tell the registry.
+struct AheadPopsIn : Component {
+    static constexpr Vec3 kFrom{0, 0, 1};
+    void Start() override {
+        object().transform().setLocalScale(kFrom);
+        tweens::scale(object(), {1, 1, 1}, 0.4f).setEase(tw::Ease::OutBack);
+    }
+};
+ENG_COMPONENT(AheadPopsIn) {
+    Vec3 lo, hi;
+    tweens::reach(AheadPopsIn::kFrom, {1, 1, 1}, tw::Ease::OutBack, lo, hi);
+    t.drawnScaled(lo, hi);
+}
+struct AheadShowsChoice : Component {
+    static inline std::string choice = "Sprite/wide";  // a stored choice
+    void Start() override {
+        auto* img = object().child(0)->getComponent<Image>();
+        img->setSprite(Sprite::load(choice));
+        img->setNativeSize();
+    }
+};
+ENG_COMPONENT(AheadShowsChoice) {
+    t.shows([](const json&, std::vector<std::string>& names) { names.push_back(AheadShowsChoice::choice); });
 }
 
 class AheadTest : public testing_support::RenderTest {
@@ -143,6 +170,59 @@ TEST_F(AheadTest, TheScenesAFileLeadsToArePreparedWhileItRuns) {
     EXPECT_EQ(renderer().stats().rasterised, 0);
     EXPECT_EQ(renderer().stats().madeAhead, 3);
     EXPECT_EQ(picture(), cold);
+}
+
+// What the scene's code does as it starts: a picture popping in from nothing, a stored choice
+// shown instead of the file's sprite, and the choice changed while the scene before runs.
+TEST_F(AheadTest, ACodeSizedOrCodeNamedFirstFrameRasterisesNothing) {
+    writeSprites();
+    write("Sprite/other.svg", rings(200, 150, "#a020e0", "#f0f0f0"));
+    write("scenes/B.json", sceneWith(
+        R"({"name": "pop", "position": [-200, 0, 0], "components": [{"type": "Image", "sprite": "Sprite/big"}, {"type": "AheadPopsIn"}]},
+           {"name": "choice", "position": [300, 0, 0], "scale": [1.3, 1.3, 1], "components": [{"type": "AheadShowsChoice"}],
+            "children": [{"name": "pic", "components": [{"type": "Image", "sprite": "Sprite/small"}]}]})"));
+    write("scenes/A.json", sceneWith(
+        R"({"name": "next", "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
+            {"type": "Image"}, {"type": "Button", "onClick": [{"target": "nav", "op": "LoadSceneByName", "arg": "B"}]}]})",
+        R"({"name": "nav", "components": [{"type": "LoadScene"}]},)"));
+    struct Case {
+        const char* name;
+        const char* choiceWhenRead;
+        const char* choiceShown;
+    } cases[] = {
+        {"as the file and the types tell", "Sprite/wide", "Sprite/wide"},
+        {"the choice changed after the files were read", "Sprite/wide", "Sprite/other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AheadShowsChoice::choice = c.choiceShown;
+        const auto cold = coldFirstFrameOf("B");
+        AheadShowsChoice::choice = c.choiceWhenRead;
+        ASSERT_TRUE(scenes::activateNow("A"));
+        frame();
+        settle();
+        if (AheadShowsChoice::choice != c.choiceShown) {
+            AheadShowsChoice::choice = c.choiceShown;
+            render::readAheadAgain();
+            settle();
+        }
+        scenes::load("B");
+        drawnFrame();
+        ASSERT_EQ(scenes::activeName(), "B");
+        EXPECT_EQ(renderer().stats().rasterised, 0);
+        EXPECT_EQ(picture(), cold);
+        // The pop-in's way up, every size step of it made ahead.
+        int rasterised = 0;
+        for (int i = 0; i < 30; ++i) {
+            drawnFrame();
+            rasterised += renderer().stats().rasterised;
+        }
+        EXPECT_EQ(rasterised, 0);
+        EXPECT_FLOAT_EQ(world::find("pop")->transform().localScale().x, 1);
+        engine::reset();
+        renderer().clearCaches();
+    }
+    AheadShowsChoice::choice = "Sprite/wide";
 }
 
 // The switch does not wait for the worker: pictures not made yet are made by the draw that
