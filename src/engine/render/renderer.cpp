@@ -1511,6 +1511,8 @@ void readAheadAgain() {
 }
 
 void Renderer::announce(const Object& where, const std::string& sprite, Vec2 size) {
+    // Nothing is drawn before the target exists (a headless run without pictures makes none).
+    if (!platform_.realized()) return;
     auto info = detail::drawnSprite(sprite);
     if (!info || !isScalable(*info)) return;
     auto& list = impl_->announced;
