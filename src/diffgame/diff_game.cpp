@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/render/ahead.hpp"
 #include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
 #include "shell/my_utils.hpp"
@@ -87,6 +88,10 @@ void DiffGameScript::Awake() {
                                              kPictureHeight / 2 - static_cast<float>(c.y), size.x,
                                              size.y};
     }
+
+    // The way back, and the next level.
+    render::ahead::soon("LevelSelect");
+    if (level + 1 < Settings::MAX_LEVEL) sayLevelAhead(level + 1);
 
     if (AdManager::instance && AdManager::instance->isDebug())
         for (int i = 0; i < TARGET; ++i) {

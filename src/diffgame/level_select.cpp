@@ -9,6 +9,7 @@
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/render/ahead.hpp"
 #include "engine/resources/resources.hpp"
 #include "engine/ui/screen.hpp"
 #include "engine/ui/ui.hpp"
@@ -24,7 +25,49 @@ std::unique_ptr<std::vector<LvlData>>& tableStore() {
     static std::unique_ptr<std::vector<LvlData>> t;
     return t;
 }
+
+// Where the two screens show what their code sets (paths in their files), for the renderer to
+// make before they show.
+constexpr const char* kButtonTemplate = "Canvas/select/btn_level";
+constexpr const char* kButtonPage = "Canvas/select/small";
+constexpr const char* kLeftPicture = "Canvas/game/leftImage";
+constexpr const char* kRightPicture = "Canvas/game/rightImage";
+constexpr const char* kLevelNumber = "Canvas/game/level/level_text";
+
+std::vector<std::string> levelNumbers() {
+    std::vector<std::string> out;
+    for (int i = 1; i <= Settings::MAX_LEVEL; ++i) out.push_back(std::to_string(i));
+    return out;
+}
+
+// Both screens scale themselves to the canvas, and a page of the grid can be any page.
+const bool kSaidAhead = [] {
+    render::ahead::fitsParent("LevelSelectScript");
+    render::ahead::fitsParent("DiffGameScript");
+    render::ahead::copies("LevelSelect", kButtonTemplate, kButtonPage, levelNumbers(), {});
+    return true;
+}();
 }  // namespace
+
+void sayLevelAhead(int level) {
+    ensureLevelTable();
+    if (!levelPlayable(Settings::allLevel, level, 9)) return;
+    std::vector<std::string> patches;
+    for (const std::string& name : (*Settings::allLevel)[static_cast<size_t>(level)].filenames)
+        patches.push_back("Sprite/diff/target/" + name);
+    const std::string full = "Sprite/diff/target/full/lvl" + std::to_string(level + 201);
+    render::ahead::sprites("DiffGame", kLeftPicture, {full});
+    render::ahead::sprites("DiffGame", kRightPicture, {full});
+    render::ahead::sprites("DiffGame", kRightPicture, std::move(patches), true);
+    render::ahead::texts("DiffGame", kLevelNumber, {std::to_string(level + 1)});
+}
+
+void sayLevelSelectAhead(const std::vector<Sprite>& buttonSprites) {
+    std::vector<std::string> sprites;
+    for (const Sprite& b : buttonSprites)
+        if (b) sprites.push_back(b.name());
+    render::ahead::copies("LevelSelect", kButtonTemplate, kButtonPage, levelNumbers(), std::move(sprites));
+}
 
 void ensureLevelTable() {
     if (Settings::allLevel) return;
@@ -95,6 +138,10 @@ void LevelSelectScript::init() {
 
 void LevelSelectScript::initData() {
     ensureLevelTable();
+    (void)kSaidAhead;
+    // The level a child most likely picks next is the newest one.
+    sayLevelAhead(current_level);
+    sayLevelSelectAhead(btn_sprits);
 }
 
 void LevelSelectScript::showDialog() {

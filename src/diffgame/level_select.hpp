@@ -57,6 +57,12 @@ class DiffEntryScript : public eng::Component {
     void Start() override;
 };
 
+// Tells the renderer what the game screen of `level` will show (its pictures, its number), to
+// make while the level select runs.
+void sayLevelAhead(int level);
+// The same for the level select's pages (the number and the picture of every button).
+void sayLevelSelectAhead(const std::vector<eng::Sprite>& buttonSprites);
+
 // Sets an object's scale so its rectangle covers its parent's (stretched), as both difference
 // screens do.
 void fitToParent(eng::Object& o);

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,30 +28,37 @@ struct LayerPicture {
 };
 
 // Pictures of one level share their layers; keeping the latest few dozen megabytes of them
-// makes the patches nearly free once the full picture is drawn.
+// makes the patches nearly free once the full picture is drawn. The draw thread and the picture
+// worker both compose: a picture found stays alive while it is used, whoever evicts it.
 class LayerCache {
 public:
     using Key = std::tuple<std::string, int, int>;
+    using Picture = std::shared_ptr<const LayerPicture>;
 
-    const LayerPicture* find(const Key& k) {
+    Picture find(const Key& k) {
+        std::lock_guard<std::mutex> lock(mutex_);
         auto it = byKey_.find(k);
         if (it == byKey_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
-        return &it->second->second;
+        return it->second->second;
     }
-    const LayerPicture* add(Key k, LayerPicture pic) {
-        bytes_ += pic.px.size();
-        order_.emplace_front(k, std::move(pic));
+    Picture add(Key k, LayerPicture pic) {
+        auto shared = std::make_shared<const LayerPicture>(std::move(pic));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto it = byKey_.find(k); it != byKey_.end()) return it->second->second;  // made twice at once
+        bytes_ += shared->px.size();
+        order_.emplace_front(k, shared);
         byKey_[std::move(k)] = order_.begin();
         while (bytes_ > kMaxBytes && order_.size() > 1) {
             auto& last = order_.back();
-            bytes_ -= last.second.px.size();
+            bytes_ -= last.second->px.size();
             byKey_.erase(last.first);
             order_.pop_back();
         }
-        return &order_.front().second;
+        return shared;
     }
     void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
         order_.clear();
         byKey_.clear();
         bytes_ = 0;
@@ -58,8 +66,9 @@ public:
 
 private:
     static constexpr size_t kMaxBytes = 48u << 20;
-    std::list<std::pair<Key, LayerPicture>> order_;
-    std::map<Key, std::list<std::pair<Key, LayerPicture>>::iterator> byKey_;
+    std::mutex mutex_;
+    std::list<std::pair<Key, Picture>> order_;
+    std::map<Key, std::list<std::pair<Key, Picture>>::iterator> byKey_;
     size_t bytes_ = 0;
 };
 
@@ -75,11 +84,11 @@ int pixels(float units, float scale) {
     return std::max(1, static_cast<int>(std::ceil(units * scale - 1e-3f)));
 }
 
-const LayerPicture* layerPicture(const res::SpriteInfo& info, float w, float h, float scale,
+LayerCache::Picture layerPicture(const res::SpriteInfo& info, float w, float h, float scale,
                                  std::string& error) {
     int pw = pixels(w, scale), ph = pixels(h, scale);
     LayerCache::Key key{info.file.string(), pw, ph};
-    if (const LayerPicture* hit = layerCache().find(key)) return hit;
+    if (LayerCache::Picture hit = layerCache().find(key)) return hit;
     // SVGs are drawn at the layer's size; the rasteriser keeps the sprite's proportions.
     float k = std::min(static_cast<float>(pw) / info.width, static_cast<float>(ph) / info.height);
     std::string text;
@@ -212,15 +221,28 @@ void clearLayerCache() {
 
 namespace detail {
 
+std::vector<std::shared_ptr<const res::SpriteInfo>> composedLayers(const res::Composition& comp) {
+    std::vector<std::shared_ptr<const res::SpriteInfo>> out;
+    out.reserve(comp.layers.size());
+    for (const auto& l : comp.layers) out.push_back(res::sprite(l.sprite));
+    return out;
+}
+
 SDL_Surface* compose(const res::SpriteInfo& info, float scale, std::string& error) {
+    return compose(info, composedLayers(*info.composed), scale, error, nullptr);
+}
+
+SDL_Surface* compose(const res::SpriteInfo& info,
+                     const std::vector<std::shared_ptr<const res::SpriteInfo>>& layers, float scale,
+                     std::string& error, std::vector<std::string>* notes) {
     const res::Composition& comp = *info.composed;
     int cw = pixels(comp.width, scale), ch = pixels(comp.height, scale);
     std::vector<std::uint8_t> canvas(static_cast<size_t>(cw) * ch * 4, 0);
     for (size_t i = 0; i < comp.layers.size(); ++i) {
         const auto& l = comp.layers[i];
-        auto layer = res::sprite(l.sprite);
+        const std::shared_ptr<const res::SpriteInfo> layer = i < layers.size() ? layers[i] : nullptr;
         std::string why;
-        const LayerPicture* pic = nullptr;
+        LayerCache::Picture pic;
         if (!layer)
             why = "missing";
         else if (layer->composed)
@@ -230,8 +252,12 @@ SDL_Surface* compose(const res::SpriteInfo& info, float scale, std::string& erro
         else if (!(pic = layerPicture(*layer, l.w, l.h, scale, why)))
             why = "cannot be drawn (" + why + ")";
         if (!pic) {
-            log::write("sprite " + info.name + ": layer " + std::to_string(i) + " \"" + l.sprite +
-                       "\" " + why + "; left out");
+            std::string line = "sprite " + info.name + ": layer " + std::to_string(i) + " \"" +
+                               l.sprite + "\" " + why + "; left out";
+            if (notes)
+                notes->push_back(std::move(line));
+            else
+                log::write(line);
             continue;
         }
         drawLayer(canvas, cw, ch, *pic, l, scale);

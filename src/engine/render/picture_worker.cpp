@@ -6,18 +6,24 @@
 #include <cmath>
 
 #include "engine/render/sprites.hpp"
+#include "engine/render/text_cache.hpp"
 #include "engine/resources/resources.hpp"
 
 namespace eng::render::detail {
 
 PictureJob::PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixelsPerUnit)
-    : info(std::move(sprite)), scale(pixelsPerUnit) {}
+    : info(std::move(sprite)), scale(pixelsPerUnit) {
+    if (info && info->composed) layers = composedLayers(*info->composed);
+}
+
+PictureJob::PictureJob(std::unique_ptr<const TextSpec> spec) : text(std::move(spec)) {}
 
 PictureJob::~PictureJob() {
     if (surface) SDL_FreeSurface(surface);
 }
 
 std::int64_t PictureJob::pixels() const {
+    if (text) return static_cast<std::int64_t>(text->px) * text->px * static_cast<std::int64_t>(text->text.size() + 1);
     if (!info) return 0;
     const double w = std::ceil(static_cast<double>(info->width) * scale);
     const double h = std::ceil(static_cast<double>(info->height) * scale);
@@ -35,9 +41,25 @@ bool PictureWorker::threaded() {
 PictureWorker::~PictureWorker() { stop(); }
 
 void PictureWorker::run(PictureJob& job) {
-    // The same call the draw thread makes, so the pixels are the same.
+    if (job.text) {
+        const PictureJob::TextSpec& t = *job.text;
+        TextKey key;
+        key.text = t.text;
+        key.px = t.px;
+        key.outline = t.outline;
+        key.wrap = t.wrap;
+        key.bold = t.bold;
+        key.align = t.align;
+        job.surface = renderText(t.font, key);
+        if (!job.surface) job.error = "SDL_ttf refused it";
+        return;
+    }
+    // The same calls the draw thread makes, so the pixels are the same.
     std::string svg;
-    job.surface = rasterise(*job.info, svg, job.scale, job.error);
+    if (job.info->composed)
+        job.surface = compose(*job.info, job.layers, job.scale, job.error, &job.notes);
+    else
+        job.surface = rasterise(*job.info, svg, job.scale, job.error);
     if (!job.surface && job.error.empty()) job.error = "the image loader refused it";
     SDL_Surface* s = job.surface;
     if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(s)) {
@@ -82,7 +104,9 @@ void PictureWorker::loop() {
 
 bool PictureWorker::finish(PictureJob& job) {
     int queued = PictureJob::Queued;
-    if (job.state.compare_exchange_strong(queued, PictureJob::Running)) {
+    if (job.text && threaded()) {
+        job.state.compare_exchange_strong(queued, PictureJob::Dropped);
+    } else if (job.state.compare_exchange_strong(queued, PictureJob::Running)) {
         run(job);
         std::lock_guard<std::mutex> lock(mutex_);
         job.state = PictureJob::Done;

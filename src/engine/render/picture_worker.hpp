@@ -13,10 +13,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/render/coverage.hpp"
 
 struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
 
 namespace eng::res {
 struct SpriteInfo;
@@ -26,18 +28,32 @@ namespace eng::render::detail {
 
 struct PictureJob {
     enum State : int { Queued, Running, Done, Dropped };
+    // A text, drawn with a font only the worker uses.
+    struct TextSpec {
+        TTF_Font* font = nullptr;
+        std::string text;
+        int px = 0, outline = 0, wrap = 0, align = 1;
+        bool bold = true;
+    };
+    // A composed sprite's layers are looked up here, on the thread that owns the resources.
     PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixelsPerUnit);
+    explicit PictureJob(std::unique_ptr<const TextSpec> text);
     ~PictureJob();
     PictureJob(const PictureJob&) = delete;
     PictureJob& operator=(const PictureJob&) = delete;
 
     // Written before the job is handed over; read-only afterwards.
     std::shared_ptr<const res::SpriteInfo> info;
-    float scale;
+    float scale = 1;
+    std::unique_ptr<const TextSpec> text;
+    std::vector<std::shared_ptr<const res::SpriteInfo>> layers;  // a composition's, in order
     std::atomic<int> state{Queued};
     // Set by whoever ran the job, before it became Done; the taker owns the surface.
     SDL_Surface* surface = nullptr;
     std::string error;
+    // Lines the draw would have logged as it made the picture (a composition's missing layer),
+    // logged by the taker.
+    std::vector<std::string> notes;
     // What fill saving needs of the picture, found beside it.
     PixelRect opaque;
     AlphaBlocks blocks;
@@ -55,7 +71,8 @@ class PictureWorker {
     // Urgent jobs (a picture needed within frames) go before the others.
     void submit(std::shared_ptr<PictureJob> job, bool urgent);
     // The job's result, now: run here when nobody has started it, waited for when the worker
-    // is on it. True when this thread did the work.
+    // is on it. True when this thread did the work. A text nobody started is dropped instead
+    // (its font is the worker's): the caller draws it with its own.
     bool finish(PictureJob& job);
     // A job nobody needs any more: the worker skips it if it has not started.
     static void drop(PictureJob& job);

@@ -14,6 +14,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/render/ahead.hpp"
 #include "engine/render/coverage.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/picture_worker.hpp"
@@ -119,6 +120,16 @@ bool isScalable(const res::SpriteInfo& info) {
     return info.file.extension() == ".svg" || info.file.extension() == ".SVG" || info.composed != nullptr;
 }
 
+// A composition the worker can draw: every layer an SVG file (SDL_image's PNG reader is not for
+// two threads at once).
+bool composable(const res::SpriteInfo& info) {
+    for (const auto& l : info.composed->layers) {
+        auto layer = res::sprite(l.sprite);
+        if (layer && !layer->composed && layer->file.extension() != ".svg") return false;
+    }
+    return true;
+}
+
 // The share of the texture the picture fills: the rasteriser keeps the aspect and rounds up.
 void pictureShare(const res::SpriteInfo& info, bool svg, int w, int h, float& u, float& v) {
     u = v = 1;
@@ -150,6 +161,7 @@ struct Renderer::Impl {
         PixelRect opaque;   // texels with alpha 255 (empty: none known)
         AlphaBlocks blocks;  // where it shows anything at all
         int texW = 0, texH = 0;
+        std::uint64_t wantedEpoch = 0;  // a scene ahead wants it: kept however long unused
     };
     struct SpriteTex {
         Sprite hold;  // keeps the info (our key) alive
@@ -175,6 +187,7 @@ struct Renderer::Impl {
         AlphaBlocks blocks;
         int texW = 0, texH = 0;
         std::int64_t pixels = 0;
+        std::vector<std::string> notes;  // lines its making left for the draw that takes it
         std::uint64_t epoch = 0;       // the last scene change after which it was wanted
         std::uint64_t wantedPass = 0;  // the last pass that wanted it
     };
@@ -446,13 +459,17 @@ struct Renderer::Impl {
             SpriteTex& s = *it->second;
             if (s.failed) return;
             for (auto& l : s.levels)
-                if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) return;
+                if (l.tex && l.bucket >= bucket && l.bucket <= bucket + 3) {
+                    l.wantedEpoch = sceneEpoch;
+                    return;
+                }
         }
         if (Ahead* a = findAhead(info.get(), bucket)) {
             a->epoch = sceneEpoch;
             a->wantedPass = pass;
             return;
         }
+        if (info->composed && !composable(*info)) return;
         const bool svg = isScalable(*info);
         const float cap = kMaxTexturePx / std::max(info->width, info->height);
         const float scale = svg ? std::min(std::pow(kBucketBase, static_cast<float>(bucket)), cap) : 1.0f;
@@ -536,6 +553,12 @@ struct Renderer::Impl {
             sweepAfterWalks = true;
             switchedThisPass = true;
         }
+        // Scenes code said something new about: read again (or first), before the others.
+        for (std::string& changed : ahead::detail::takeChanged()) {
+            std::erase(walked, changed);
+            std::erase(walks, changed);
+            walks.insert(walks.begin(), std::move(changed));
+        }
         const std::string& background = scenes::backgroundLoad();
         if (background != trackedBackground) {
             trackedBackground = background;
@@ -564,6 +587,16 @@ struct Renderer::Impl {
         detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
         for (const detail::WantedPicture& p : sp.pictures)
             requestAhead(p.info, bucketOf(*p.info, p.need), false);
+        for (const detail::WantedText& t : sp.texts) {
+            detail::TextKey key;
+            key.text = t.text;
+            key.px = t.px;
+            key.outline = t.outline;
+            key.wrap = t.wrap;
+            key.bold = t.bold;
+            key.align = t.align;
+            texts.want(key, pass, sceneEpoch, worker);
+        }
         if (name == trackedScene) {
             leads = sp.leadsTo;
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
@@ -591,8 +624,13 @@ struct Renderer::Impl {
     // needs it); on the web, the jobs themselves, a slice.
     void upload(double spent) {
         if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
+        if (!sdl) {
+            lastFrameSeconds = spent;
+            return;
+        }
+        spent += texts.upload(kUploadRoom - spent);
         lastFrameSeconds = spent;
-        if (aheadInFlight == 0 || !sdl) return;
+        if (aheadInFlight == 0) return;
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         for (auto& [info, list] : ahead)
             for (Ahead& a : list) {
@@ -618,6 +656,7 @@ struct Renderer::Impl {
         a.texH = surf->h;
         a.opaque = a.job->opaque;
         a.blocks = std::move(a.job->blocks);
+        a.notes = std::move(a.job->notes);
         a.job.reset();
         --aheadInFlight;
         return true;
@@ -654,6 +693,8 @@ struct Renderer::Impl {
             }
         }
         none = false;
+        // What the draw would have logged making it.
+        for (const std::string& line : a.notes) log::write(line);
         Level* l = takeLevel(s);
         l->bucket = bucket;
         l->tex = a.tex;
@@ -795,7 +836,7 @@ struct Renderer::Impl {
         for (auto it = sprites.begin(); it != sprites.end();) {
             SpriteTex& s = *it->second;
             for (auto& l : s.levels)
-                if (l.tex && l.lastUsed + kMaxAge < pass) {
+                if (l.tex && l.lastUsed + kMaxAge < pass && l.wantedEpoch != sceneEpoch) {
                     if (l.owned) SDL_DestroyTexture(l.tex);
                     l = {};
                 }
@@ -805,7 +846,7 @@ struct Renderer::Impl {
             else
                 ++it;
         }
-        texts.sweep(pass, kMaxAge);
+        texts.sweep(pass, kMaxAge, sceneEpoch);
     }
 
     // -------------------------------------------------------------------------- graphics
@@ -919,12 +960,12 @@ struct Renderer::Impl {
         int outlinePx =
             outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
                      : 0;
-        detail::TextTexture fill = texts.get(key, pass, stats->texts);
+        detail::TextTexture fill = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         if (!fill.texture) return;
         detail::TextTexture edge;
         if (outlinePx > 0) {
             key.outline = outlinePx;
-            edge = texts.get(key, pass, stats->texts);
+            edge = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         }
         float off = edge.texture ? static_cast<float>(outlinePx) : 0.0f;
         float bw = static_cast<float>(edge.texture ? edge.w : fill.w) / sx;
@@ -1044,7 +1085,7 @@ struct Renderer::Impl {
     bool remember(SDL_Color bg) {
         curRuns.clear();
         for (const Run& r : runs) curRuns.emplace_back(r.texture, r.vn);
-        bool same = stats->rasterised == 0 && stats->madeAhead == 0 && stats->texts == 0 && epoch == lastEpoch && view.tw == lastW &&
+        bool same = stats->rasterised == 0 && stats->madeAhead == 0 && stats->texts == 0 && stats->textsAhead == 0 && epoch == lastEpoch && view.tw == lastW &&
                     view.th == lastH && std::memcmp(&bg, &lastBg, sizeof bg) == 0 &&
                     curRuns == lastRuns && verts.size() == lastVerts.size() &&
                     (verts.empty() ||
@@ -1490,7 +1531,7 @@ void Renderer::clearCaches() {
 }
 
 int Renderer::picturesInFlight() const {
-    int n = static_cast<int>(impl_->walks.size());
+    int n = static_cast<int>(impl_->walks.size()) + impl_->texts.inFlight();
     for (auto& [info, list] : impl_->ahead)
         for (auto& a : list) n += a.job && a.job->state != detail::PictureJob::Done;
     return n;

@@ -41,7 +41,8 @@ struct FrameStats {
     int quads = 0;
     int rasterised = 0;  // sprite textures the pass rasterised itself
     int madeAhead = 0;   // sprite textures the pass took from pictures rasterised before it
-    int texts = 0;       // text textures made during the pass
+    int texts = 0;       // text textures the pass rasterised itself
+    int textsAhead = 0;  // text textures the pass took from texts rasterised before it
     int opaque = 0;      // quads drawn without blending
     int hidden = 0;      // quads left out: later opaque quads cover them
     int cut = 0;         // quads drawn only where later opaque quads leave them showing

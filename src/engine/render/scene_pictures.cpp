@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "engine/core/registry.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/render/ahead.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/resources/json_read.hpp"
 #include "engine/resources/resources.hpp"
@@ -60,7 +63,22 @@ std::optional<json> readFile(const std::filesystem::path& file) {
     return readJson(ss.str(), error);
 }
 
+// The alpha of a colour as the scene loader reads it ("#rrggbb", "#rrggbbaa", [r, g, b, a]).
+float alphaOf(const json& c, float fallback) {
+    if (c.is_string()) {
+        const std::string& s = c.get_ref<const std::string&>();
+        if (s.size() == 7 && s[0] == '#') return 1;
+        unsigned r = 0, g = 0, b = 0, a = 0;
+        if (s.size() == 9 && s[0] == '#' && std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a) == 4)
+            return static_cast<float>(a) / 255.0f;
+        return fallback;
+    }
+    if (c.is_array() && c.size() >= 3) return c.size() >= 4 && c[3].is_number() ? c[3].get<float>() : 1.0f;
+    return fallback;
+}
+
 struct Walker {
+    using Expected = ahead::detail::Expected;
     float pxPerUnit = 1;  // target pixels per canvas unit of the root canvas being walked
     Rect rootRect{0, 0, 0, 0};  // that canvas's rectangle: the screen, in canvas units
     ScenePictures& out;
@@ -69,9 +87,99 @@ struct Walker {
     std::string self;
     int prefabDepth = 0;
     float shrink = 1;  // the least share of its size the object walked is drawn at (code's scales)
+    const std::vector<Expected>* expected = nullptr;
+    // Copies said by code: where the copied object and the parent of the copies were found.
+    struct Frame {
+        float sx = 0, sy = 0;
+        Rect rect{0, 0, 0, 0};
+        const json* j = nullptr;
+        bool found = false;
+    };
+    std::vector<Frame> samples, unders;  // per entry of `expected`
+    const Expected* copying = nullptr;   // walking a copy: its strings and sprites
+    std::set<std::tuple<std::string, int, int, int, int, bool>> textsSeen;
+
+    void wantText(const std::string& text, int px, int outline, int wrap, int align, bool bold) {
+        if (text.empty() || px <= 0) return;
+        if (!textsSeen.insert({text, px, outline, wrap, align, bold}).second) return;
+        out.texts.push_back({text, px, outline, wrap, align, bold});
+    }
+
+    // A Text component's keys as the renderer will form them (its `text()`), for each string.
+    void text(const json& t, float px, float py, Rect rect, const std::vector<std::string>& strings) {
+        auto number = [&](const char* k, float fallback) {
+            auto it = t.find(k);
+            return it != t.end() && it->is_number() && std::isfinite(it->get<float>()) ? it->get<float>() : fallback;
+        };
+        auto flag = [&](const char* k, bool fallback) {
+            auto it = t.find(k);
+            return it != t.end() && it->is_boolean() ? it->get<bool>() : fallback;
+        };
+        if (auto c = t.find("color"); c != t.end() && !(alphaOf(*c, 1) > 0)) return;
+        if (!(px > 0 && py > 0)) return;
+        const float fontSize = static_cast<float>(static_cast<int>(number("fontSize", 40)));
+        // The renderer's product of matrices may round a hair apart from this one: a value on the
+        // edge of a whole pixel is asked for both ways.
+        auto both = [](float v, auto round) {
+            const int a = round(v * (1 - 1e-5f)), b = round(v * (1 + 1e-5f));
+            return std::pair<int, int>{a, b};
+        };
+        const auto sizes = both(std::clamp(fontSize * py, 0.0f, 1000.0f),
+                                [](float v) { return static_cast<int>(std::lround(v)); });
+        std::string alignment = "center";
+        if (auto a = t.find("alignment"); a != t.end() && a->is_string()) alignment = *a;
+        const int align = alignment == "left" ? 0 : alignment == "right" ? 2 : 1;
+        const bool bold = flag("bold", true);
+        const auto wraps = rect.width > 0 ? both(std::min(rect.width * px, 1.0e6f),
+                                                 [](float v) { return static_cast<int>(std::floor(v)); })
+                                          : std::pair<int, int>{0, 0};
+        const float outlineWidth = number("outlineWidth", 0);
+        float outlineAlpha = 0;
+        if (auto c = t.find("outlineColor"); c != t.end()) outlineAlpha = alphaOf(*c, 0);
+        const int outline = outlineAlpha > 0 && outlineWidth > 0
+                                ? std::max(1, static_cast<int>(std::lround(std::min(outlineWidth * py, 100.0f))))
+                                : 0;
+        auto one = [&](const std::string& s) {
+            for (int size : {sizes.first, sizes.second})
+                for (int wrap : {wraps.first, wraps.second}) {
+                    wantText(s, size, 0, wrap, align, bold);
+                    if (outline > 0) wantText(s, size, outline, wrap, align, bold);
+                }
+        };
+        if (auto it = t.find("text"); it != t.end() && it->is_string()) one(*it);
+        for (const std::string& s : strings) one(s);
+    }
+
+    // Any sprite code may show, composed ones too (looked up the way the code will).
+    std::shared_ptr<const res::SpriteInfo> anySprite(const std::string& name) {
+        if (!plainName(name) || name.rfind("Sprite/", 0) != 0) return nullptr;
+        if (!res::find(name, {".svg", ".png", ".sprite.json"})) {
+            // A member of a packed folder: its pack must be there.
+            auto slash = name.rfind('/');
+            if (slash == std::string::npos || !res::find(name.substr(0, slash), {".sprites.json"})) return nullptr;
+        }
+        auto info = res::sprite(name);
+        if (!info || !(info->width > 0 && info->height > 0)) return nullptr;
+        return info;
+    }
 
     std::shared_ptr<const res::SpriteInfo> sprite(const std::string& name) {
         return name.rfind("Sprite/", 0) == 0 ? drawnSprite(name) : nullptr;
+    }
+
+    // Copies said by code, once the root they are in was walked: the copied object again, under
+    // the parent of the copies.
+    void copiesFound() {
+        if (!expected) return;
+        for (size_t e = 0; e < expected->size(); ++e) {
+            const Expected& x = (*expected)[e];
+            if (x.kind != Expected::Copies || !samples[e].found || !unders[e].found) continue;
+            copying = &x;
+            // The copy keeps its own scale; its anchors are taken in the new parent's rectangle.
+            object(*samples[e].j, unders[e].sx, unders[e].sy, unders[e].rect, 1, false, x.under);
+            copying = nullptr;
+            samples[e].found = unders[e].found = false;
+        }
     }
 
     void wantOne(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
@@ -157,8 +265,10 @@ struct Walker {
         for (float size = hi; size >= lo * 0.8f; size /= 1.25f) want(info, px * std::max(size, lo) / info->width);
     }
 
-    // `psx`, `psy`: the parent's scale in canvas units; `parent`: its rectangle.
-    void object(const json& j, float psx, float psy, Rect parent, int depth, bool fromNothing = false) {
+    // `psx`, `psy`: the parent's scale in canvas units; `parent`: its rectangle; `path`: its
+    // path from the root ("" for a root).
+    void object(const json& j, float psx, float psy, Rect parent, int depth, bool fromNothing = false,
+                const std::string& parentPath = "") {
         if (!j.is_object() || depth > kMaxDepth) return;
         const json* prefab = nullptr;
         if (auto p = j.find("prefab"); p != j.end() && p->is_string() && plainName(*p) &&
@@ -223,6 +333,12 @@ struct Walker {
                 if (auto t = c->find("type"); t != c->end() && *t == type) return c;
             return nullptr;
         };
+        std::string name;
+        if (const json* n = key("name"); n && n->is_string()) name = *n;
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        bool fits = false;
+        for (const json* c : components)
+            if (auto t = c->find("type"); t != c->end() && t->is_string() && ahead::detail::fitsParent(*t)) fits = true;
         const json* image = typed("Image");
         std::shared_ptr<const res::SpriteInfo> info;
         if (image)
@@ -247,7 +363,46 @@ struct Walker {
         if (root) rect = rootRect, pivot = {0.5f, 0.5f};
         rect.x = -pivot.x * rect.width;
         rect.y = -pivot.y * rect.height;
+        if (fits && !root && rect.width > 0 && rect.height > 0 && parent.width > 0 && parent.height > 0) {
+            sx = psx * parent.width / rect.width;
+            sy = psy * parent.height / rect.height;
+        }
         const float px = sx * pxPerUnit, py = sy * pxPerUnit;
+        // What code said about this object, or about the copy being walked.
+        static const std::vector<std::string> kNone;
+        const std::vector<std::string>* textStrings = copying ? &copying->strings : &kNone;
+        std::vector<std::shared_ptr<const res::SpriteInfo>> given;  // sprites code gives its image
+        if (copying && image)
+            for (const std::string& sp : copying->sprites)
+                if (auto one = anySprite(sp)) given.push_back(one);
+        if (expected && !copying)
+            for (size_t e = 0; e < expected->size(); ++e) {
+                const Expected& x = (*expected)[e];
+                if (x.kind == Expected::Copies) {
+                    if (x.path == path && !samples[e].found) samples[e] = {sx / psx, sy / psy, rect, &j, true};
+                    if (x.under == path && !unders[e].found) unders[e] = {sx, sy, rect, &j, true};
+                    continue;
+                }
+                if (x.path != path) continue;
+                if (x.kind == Expected::Texts) textStrings = &x.strings;
+                for (const std::string& sp : x.sprites) {
+                    auto one = anySprite(sp);
+                    if (!one) continue;
+                    if (x.kind == Expected::Children)
+                        want(one, std::max(px, py));
+                    else
+                        given.push_back(one);
+                }
+            }
+        if (const json* t = typed("Text")) text(*t, px, py, rect, *textStrings);
+        for (const auto& one : given) {
+            if (!(rect.width > 0 && rect.height > 0)) break;
+            bool aspect = false;
+            if (image)
+                if (auto a = image->find("preserveAspect"); a != image->end() && a->is_boolean()) aspect = *a;
+            Rect at = aspect ? fitAspect(rect, one->width, one->height, pivot) : rect;
+            want(one, std::max(px * at.width / one->width, py * at.height / one->height));
+        }
         if (info && rect.width > 0 && rect.height > 0) {
             std::string type = "simple";
             if (auto t = image->find("imageType"); t != image->end() && t->is_string()) type = *t;
@@ -274,7 +429,7 @@ struct Walker {
             if (owner)
                 if (auto ch = owner->find("children"); ch != owner->end() && ch->is_array()) {
                     if (owner == prefab) ++prefabDepth;
-                    for (auto& child : *ch) object(child, sx, sy, rect, depth + 1, fromNothing);
+                    for (auto& child : *ch) object(child, sx, sy, rect, depth + 1, fromNothing, path);
                     if (owner == prefab) --prefabDepth;
                 }
         shrink = outer;
@@ -318,6 +473,11 @@ ScenePictures scenePictures(const std::string& scene, int outW, int outH, int sc
     auto objs = doc->find("objects");
     if (objs == doc->end() || !objs->is_array()) return result;
     Walker w{1, {0, 0, 0, 0}, result, {}, {}, scene, 0};
+    w.expected = ahead::detail::expected(scene);
+    if (w.expected) {
+        w.samples.resize(w.expected->size());
+        w.unders.resize(w.expected->size());
+    }
     const float toTarget = static_cast<float>(outW) / static_cast<float>(screenW);
     (void)outH;
     for (auto& root : *objs) {
@@ -336,6 +496,7 @@ ScenePictures scenePictures(const std::string& scene, int outW, int outH, int sc
         w.pxPerUnit = sf * toTarget;
         w.rootRect = {0, 0, static_cast<float>(screenW) / sf, static_cast<float>(screenH) / sf};
         w.object(root, 1, 1, {0, 0, 0, 0}, 0);
+        w.copiesFound();
     }
     return result;
 }

@@ -18,8 +18,16 @@ struct WantedPicture {
     float need = 0;  // target pixels per sprite unit
 };
 
+// A text at the key the draw will ask for (see TextKey); with an outline, the outline's too.
+struct WantedText {
+    std::string text;
+    int px = 0, outline = 0, wrap = 0, align = 1;
+    bool bold = true;
+};
+
 struct ScenePictures {
-    std::vector<WantedPicture> pictures;  // plain SVG and PNG sprites only, each size once
+    std::vector<WantedPicture> pictures;  // plain SVG and PNG sprites (composed ones said by code), each size once
+    std::vector<WantedText> texts;        // each key once
     std::vector<std::string> leadsTo;     // other scenes of the build list the file names
 };
 
@@ -27,7 +35,8 @@ struct ScenePictures {
 // null, silently, for a missing one or any other.
 std::shared_ptr<const res::SpriteInfo> drawnSprite(const std::string& name);
 
-// Silent: a missing file, sprite or prefab is left out (the scene's own load reports it).
+// Silent: a missing file, sprite or prefab is left out (the scene's own load reports it). What
+// code said about the scene (render/ahead.hpp) is added at the objects it names.
 // `outW` × `outH` is the drawing target, `screenW` × `screenH` the screen canvases lay out for.
 ScenePictures scenePictures(const std::string& scene, int outW, int outH, int screenW, int screenH);
 

@@ -2,6 +2,7 @@
 // Sprite pixels outside the draw loop: pictures made at run time (captures) and the alpha masks
 // that hit tests read. Neither needs a window.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ SDL_Surface* rasterise(const res::SpriteInfo& info, std::string& svgText, float 
 // Draws a composed sprite at `scale` into a new RGBA32 surface. A layer that cannot be drawn
 // is left out with one log line.
 SDL_Surface* compose(const res::SpriteInfo& info, float scale, std::string& error);
+// The same with its layers looked up before (res::sprite, in order; null: missing), so any thread
+// can draw it; the lines about layers left out go to `notes` when given, else to the log.
+SDL_Surface* compose(const res::SpriteInfo& info,
+                     const std::vector<std::shared_ptr<const res::SpriteInfo>>& layers, float scale,
+                     std::string& error, std::vector<std::string>* notes);
+std::vector<std::shared_ptr<const res::SpriteInfo>> composedLayers(const res::Composition& comp);
 
 // What the renderer needs of a run-time sprite: pixels (bumped `version` on change), or a
 // texture that someone else draws into (render textures).

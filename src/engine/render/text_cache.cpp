@@ -6,10 +6,12 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "engine/core/log.hpp"
+#include "engine/render/picture_worker.hpp"
 
 namespace eng::render::detail {
 
@@ -50,6 +52,21 @@ std::string findFontFile(bool bold) {
 #endif
 }
 
+SDL_Surface* renderText(TTF_Font* f, const TextKey& key) {
+    TTF_SetFontSize(f, key.px);
+    TTF_SetFontOutline(f, key.outline);
+    TTF_SetFontWrappedAlign(f, key.align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                               : key.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_CENTER);
+    // White glyphs: the vertex colour tints them.
+    std::string text(key.text);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(
+        f, text.c_str(), SDL_Color{255, 255, 255, 255},
+        static_cast<Uint32>(key.wrap > 0 ? key.wrap + 2 * key.outline : 0));
+    TTF_SetFontOutline(f, 0);
+    return s;
+}
+
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
     if (TTF_Init() == 0)
         ttfInit_ = true;
@@ -59,10 +76,11 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
 
 TextCache::~TextCache() {
     clear();
-    for (TTF_Font*& f : fonts_) {
-        if (f) TTF_CloseFont(f);
-        f = nullptr;
-    }
+    for (TTF_Font** set : {fonts_, workerFonts_})
+        for (int i = 0; i < 2; ++i) {
+            if (set[i]) TTF_CloseFont(set[i]);
+            set[i] = nullptr;
+        }
     if (ttfInit_) TTF_Quit();
 }
 
@@ -83,6 +101,19 @@ TTF_Font* TextCache::font(bool bold) {
     return fonts_[i];
 }
 
+TTF_Font* TextCache::workerFont(bool bold) {
+    int i = bold ? 1 : 0;
+    if (workerSearched_[i]) return workerFonts_[i];
+    // The draw's font first: it finds the file and logs what is wrong, once.
+    if (!font(bold)) return nullptr;
+    workerSearched_[i] = true;
+    std::string file = findFontFile(bold);
+    if (file.empty() && bold) file = findFontFile(false);
+    // Silent: without it the draw makes its texts itself.
+    if (!file.empty()) workerFonts_[i] = TTF_OpenFont(file.c_str(), 32);
+    return workerFonts_[i];
+}
+
 namespace {
 std::uint64_t hashKey(const TextKey& k) {
     std::uint64_t h = std::hash<std::string_view>{}(k.text);
@@ -100,44 +131,41 @@ bool blank(std::string_view s) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
     return true;
 }
+
+bool sameSpec(const PictureJob::TextSpec& t, const TextKey& k) {
+    return t.px == k.px && t.outline == k.outline && t.wrap == k.wrap && t.bold == k.bold &&
+           t.align == k.align && t.text == k.text;
+}
+
+TextKey keyOf(const PictureJob::TextSpec& t) {
+    TextKey k;
+    k.text = t.text;
+    k.px = t.px;
+    k.outline = t.outline;
+    k.wrap = t.wrap;
+    k.bold = t.bold;
+    k.align = t.align;
+    return k;
+}
+
+// Texts made ahead that may wait at once: a level grid's numbers, several scenes' titles.
+constexpr size_t kMaxAheadTexts = 1024;
 }  // namespace
 
-TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasterised) {
-    if (key.px <= 0 || blank(key.text)) return {};
-    std::uint64_t h = hashKey(key);
-    auto it = entries_.find(h);
-    if (it != entries_.end()) {
-        Entry& e = it->second;
-        if (e.px == key.px && e.outline == key.outline && e.wrap == key.wrap &&
-            e.bold == key.bold && e.align == key.align && e.text == key.text) {
-            e.lastUsed = pass;
-            return e.tex;
-        }
-    }
-    TTF_Font* f = font(key.bold);
-    if (!f) return {};
-    TTF_SetFontSize(f, key.px);
-    TTF_SetFontOutline(f, key.outline);
-    TTF_SetFontWrappedAlign(f, key.align == 0   ? TTF_WRAPPED_ALIGN_LEFT
-                               : key.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                : TTF_WRAPPED_ALIGN_CENTER);
-    // White glyphs: the vertex colour tints them.
-    std::string text(key.text);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(
-        f, text.c_str(), SDL_Color{255, 255, 255, 255},
-        static_cast<Uint32>(key.wrap > 0 ? key.wrap + 2 * key.outline : 0));
-    TTF_SetFontOutline(f, 0);
-    if (!s) return {};
+bool TextCache::sameKey(const Entry& e, const TextKey& k) {
+    return e.px == k.px && e.outline == k.outline && e.wrap == k.wrap && e.bold == k.bold &&
+           e.align == k.align && e.text == k.text;
+}
+
+TextTexture TextCache::store(std::uint64_t h, const TextKey& key, SDL_Surface* s, std::uint64_t pass) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
     TextTexture out{t, s->w, s->h};
-    SDL_FreeSurface(s);
     if (!t) return {};
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    ++rasterised;
     Entry& e = entries_[h];
     if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
-    e.text = std::move(text);
+    e.text = std::string(key.text);
     e.px = key.px;
     e.outline = key.outline;
     e.wrap = key.wrap;
@@ -145,14 +173,128 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& rasteris
     e.bold = key.bold;
     e.tex = out;
     e.lastUsed = pass;
+    e.ahead = false;
     return out;
 }
 
-void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge) {
+TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& made, int& madeAhead,
+                           PictureWorker& worker) {
+    if (key.px <= 0 || blank(key.text)) return {};
+    std::uint64_t h = hashKey(key);
+    auto it = entries_.find(h);
+    if (it != entries_.end() && sameKey(it->second, key)) {
+        Entry& e = it->second;
+        e.lastUsed = pass;
+        if (e.ahead) {
+            e.ahead = false;
+            ++madeAhead;
+        }
+        return e.tex;
+    }
+    if (!renderer_) return {};
+    auto [a, b] = ahead_.equal_range(h);
+    for (; a != b; ++a) {
+        PictureJob& job = *a->second.job;
+        if (!sameSpec(*job.text, key)) continue;
+        // Not started: the draw makes it with its own font (the worker's is the worker's).
+        worker.finish(job);
+        TextTexture out;
+        bool took = false;
+        if (job.state == PictureJob::Done && job.surface) {
+            out = store(h, key, job.surface, pass);
+            took = out.texture != nullptr;
+        }
+        ahead_.erase(a);
+        if (took) {
+            ++madeAhead;
+            return out;
+        }
+        break;
+    }
+    TTF_Font* f = font(key.bold);
+    if (!f) return {};
+    SDL_Surface* s = renderText(f, key);
+    if (!s) return {};
+    TextTexture out = store(h, key, s, pass);
+    SDL_FreeSurface(s);
+    if (out.texture) ++made;
+    return out;
+}
+
+void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker) {
+    if (key.px <= 0 || blank(key.text) || !renderer_) return;
+    std::uint64_t h = hashKey(key);
+    if (auto it = entries_.find(h); it != entries_.end() && sameKey(it->second, key)) {
+        it->second.wantedEpoch = epoch;
+        return;
+    }
+    auto [a, b] = ahead_.equal_range(h);
+    for (; a != b; ++a)
+        if (sameSpec(*a->second.job->text, key)) {
+            a->second.wantedPass = pass;
+            a->second.wantedEpoch = epoch;
+            return;
+        }
+    if (ahead_.size() >= kMaxAheadTexts) return;
+    TTF_Font* f = workerFont(key.bold);
+    if (!f) return;
+    auto spec = std::make_unique<PictureJob::TextSpec>();
+    spec->font = f;
+    spec->text = std::string(key.text);
+    spec->px = key.px;
+    spec->outline = key.outline;
+    spec->wrap = key.wrap;
+    spec->bold = key.bold;
+    spec->align = key.align;
+    auto job = std::make_shared<PictureJob>(std::move(spec));
+    ahead_.emplace(h, Ahead{job, pass, epoch});
+    worker.submit(std::move(job), false);
+}
+
+double TextCache::upload(double room) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    for (auto it = ahead_.begin(); it != ahead_.end();) {
+        if (spent() >= room) break;
+        PictureJob& job = *it->second.job;
+        if (job.state != PictureJob::Done) {
+            ++it;
+            continue;
+        }
+        if (job.surface) {
+            const TextKey key = keyOf(*job.text);
+            // Unused until a draw asks for it, so it is as fresh as the pass that wanted it.
+            if (store(it->first, key, job.surface, it->second.wantedPass).texture) {
+                Entry& e = entries_[it->first];
+                e.ahead = true;
+                e.wantedEpoch = it->second.wantedEpoch;
+            }
+        }
+        it = ahead_.erase(it);
+    }
+    return spent();
+}
+
+int TextCache::inFlight() const {
+    int n = 0;
+    for (auto& [h, a] : ahead_) n += a.job->state != PictureJob::Done;
+    return n;
+}
+
+void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge, std::uint64_t epoch) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.lastUsed + maxAge < pass) {
+        if (it->second.lastUsed + maxAge < pass && it->second.wantedEpoch != epoch) {
             if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
             it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = ahead_.begin(); it != ahead_.end();) {
+        if (it->second.wantedPass + maxAge < pass && it->second.wantedEpoch != epoch) {
+            PictureWorker::drop(*it->second.job);
+            it = ahead_.erase(it);
         } else {
             ++it;
         }
@@ -161,6 +303,8 @@ void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge) {
 
 void TextCache::reset(SDL_Renderer* renderer) {
     entries_.clear();
+    for (auto& [h, a] : ahead_) PictureWorker::drop(*a.job);
+    ahead_.clear();
     renderer_ = renderer;
 }
 
@@ -168,6 +312,8 @@ void TextCache::clear() {
     for (auto& [h, e] : entries_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     entries_.clear();
+    for (auto& [h, a] : ahead_) PictureWorker::drop(*a.job);
+    ahead_.clear();
 }
 
 }  // namespace eng::render::detail

@@ -16,6 +16,8 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/host/host.hpp"
+#include "engine/render/ahead.hpp"
+#include "engine/ui/ui.hpp"
 #include "engine/store/key_store.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/core/world.hpp"
@@ -448,6 +450,177 @@ TEST_F(AnnouncedTest, AWrongAnnouncementChangesNoPictureAndLogsNothing) {
         EXPECT_EQ(picture(), cold);
         EXPECT_TRUE(cap.lines().empty()) << cap.lines().front();
     }
+}
+
+// ------------------------------------------------------------------ texts and compositions
+
+std::string textObject(const std::string& name, const std::string& text, const std::string& more,
+                       const std::string& at = R"(, "position": [0, 0, 0])") {
+    return R"({"name": ")" + name + R"(")" + at + R"(, "components": [{"type": "RectTransform", "sizeDelta": [420, 120]},
+        {"type": "Text", "text": ")" + text + R"(")" + more + "}]}";
+}
+
+// Texts of every kind the draw keys apart: plain, outlined, wrapped and aligned, book weight,
+// under a scaled parent.
+const std::string kTexts =
+    textObject("plain", "Snack Shack", R"(, "fontSize": 40)", R"(, "position": [-300, 250, 0])") + "," +
+    textObject("outlined", "12", R"(, "fontSize": 56, "outlineColor": "#3b2418", "outlineWidth": 4)",
+               R"(, "position": [300, 250, 0])") + "," +
+    textObject("wrapped", "Fries, hot dogs and wings for everyone", R"(, "fontSize": 30, "alignment": "left")",
+               R"(, "position": [-300, 0, 0])") + "," +
+    textObject("book", "Tell us!", R"(, "fontSize": 36, "bold": false, "alignment": "right")",
+               R"(, "position": [300, 0, 0])") + "," +
+    R"({"name": "shrunk", "position": [0, -220, 0], "scale": [0.7, 0.7, 1], "children": [)" +
+    textObject("inner", "233", R"(, "fontSize": 44, "outlineColor": [0.2, 0.1, 0, 1], "outlineWidth": 3)") + "]}";
+constexpr int kTextTextures = 7;  // the outlined ones are two each
+
+class TextsAheadTest : public AheadTest {
+  protected:
+    void TearDown() override {
+        render::ahead::forget("B");
+        AheadTest::TearDown();
+    }
+    // B's first frame drawn cold, after `code` did to it what the scene's code would.
+    template <class F>
+    std::vector<std::uint8_t> coldWith(F code) {
+        renderer().clearCaches();
+        render::clearLayerCache();
+        renderer().holdPictureWorker(true);
+        eng::scenes::activateNow("B");
+        code();
+        drawnFrame();
+        auto px = picture();
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+        render::clearLayerCache();
+        return px;
+    }
+    // B held back by a background load until everything asked for is made, then shown: the
+    // switch runs without a picture, `code` acts, and the next frame is drawn.
+    template <class F>
+    void aheadWith(F code, bool wait = true) {
+        scene(sceneWith(""));
+        auto load = scenes::loadAsync("B");
+        ASSERT_TRUE(load);
+        load->allowSceneActivation = false;
+        if (wait) {
+            settle();
+        } else {
+            frame();  // the background load is noticed
+            frame();  // its file is read and its texts queued
+        }
+        load->allowSceneActivation = true;
+        frame();
+        ASSERT_EQ(scenes::activeName(), "B");
+        code();
+        drawnFrame();
+    }
+    static Text& textAt(const std::string& path) {
+        Object* o = world::findPath(path);
+        EXPECT_TRUE(o) << path;
+        return *o->getComponent<Text>();
+    }
+};
+
+// A scene's texts are made on the worker while the scene before runs: its first frame makes
+// none itself and shows exactly what a cold first frame shows.
+TEST_F(TextsAheadTest, AFilesTextsAreTakenReadyMadeByTheFirstFrame) {
+    write("scenes/B.json", sceneWith(kTexts));
+    const auto cold = coldWith([] {});
+    aheadWith([] {});
+    EXPECT_EQ(renderer().stats().texts, 0);
+    EXPECT_EQ(renderer().stats().textsAhead, kTextTextures);
+    EXPECT_TRUE(picture() == cold);
+}
+
+// What is drawn is the text as it is when drawn: a string changed (or a size grown) after it
+// was made ahead is made by the draw, and one the worker has not started is made by the draw
+// with its own font.
+TEST_F(TextsAheadTest, ATextThatChangesOrIsNotMadeYetStillDrawsRight) {
+    write("scenes/B.json", sceneWith(kTexts));
+    struct Case {
+        const char* name;
+        bool hold;  // the worker starts nothing
+        void (*code)();
+        int drawnItself, textures;
+    };
+    const Case cases[] = {
+        {"as in the file, the worker held", true, [] {}, kTextTextures, kTextTextures},
+        {"a new string", false, [] { textAt("Canvas/plain").text = "Hot dogs"; }, 1, kTextTextures},
+        {"a new size", false, [] { textAt("Canvas/outlined").fontSize = 60; }, 2, kTextTextures},
+        {"an outline added", false,
+         [] {
+             textAt("Canvas/book").outlineColor = {0, 0, 0, 1};
+             textAt("Canvas/book").outlineWidth = 2;
+         },
+         1, kTextTextures + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cold = coldWith(c.code);
+        renderer().holdPictureWorker(c.hold);
+        aheadWith(c.code, !c.hold);
+        EXPECT_EQ(renderer().stats().texts, c.drawnItself);
+        EXPECT_EQ(renderer().stats().texts + renderer().stats().textsAhead, c.textures);
+        EXPECT_TRUE(picture() == cold);
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+    }
+}
+
+// What only code knows, said ahead: the string a text will get, copies of an object made under
+// another (their texts and pictures), and a composed picture an image will show. The first
+// frame after the code acted rasterises nothing, and the composition made on the worker is the
+// one the draw makes, its missing layer logged once either way.
+TEST_F(TextsAheadTest, WhatCodeSaysAheadIsReadyAndTheSamePixels) {
+    writeSprites();
+    write("Sprite/comp.sprite.json", R"({"size": [200, 160], "layers": [
+        {"sprite": "Sprite/big", "x": 100, "y": 80, "w": 200, "h": 160},
+        {"sprite": "Sprite/nothing", "x": 50, "y": 50, "w": 40, "h": 40},
+        {"sprite": "Sprite/small", "x": 60, "y": 50, "w": 70, "h": 70, "turn": 30, "flip": true}]})");
+    write("scenes/B.json", sceneWith(
+        textObject("score", "0", R"(, "fontSize": 48)", R"(, "position": [-400, 250, 0])") + "," +
+        R"({"name": "template", "active": false, "scale": [1.2, 1.2, 1], "components": [{"type": "RectTransform", "sizeDelta": [100, 100]}],
+            "children": [{"name": "Image", "components": [{"type": "Image", "sprite": "Sprite/small"}]},
+                         )" + textObject("Text", "1", R"(, "fontSize": 40, "outlineColor": "#3b2418", "outlineWidth": 4)") + R"(]},
+          {"name": "row", "position": [-200, -150, 0], "scale": [0.8, 0.8, 1]},
+          {"name": "pic", "position": [250, 50, 0], "components": [{"type": "RectTransform", "sizeDelta": [300, 240]}, {"type": "Image"}]})"));
+    render::ahead::texts("B", "Canvas/score", {"42"});
+    render::ahead::copies("B", "Canvas/template", "Canvas/row", {"7", "8", "9"}, {"Sprite/wide"});
+    render::ahead::sprites("B", "Canvas/pic", {"Sprite/comp"});
+    auto code = [] {
+        textAt("Canvas/score").text = "42";
+        Object* templ = world::findPath("Canvas/template");
+        Object* row = world::findPath("Canvas/row");
+        ASSERT_TRUE(templ && row);
+        for (int i = 0; i < 3; ++i) {
+            Object* b = Object::instantiate(*templ, row);
+            b->transform().setLocalPosition({120.0f * static_cast<float>(i), 0, 0});
+            b->setActive(true);
+            b->find("Text")->getComponent<Text>()->text = std::to_string(7 + i);
+            if (i == 2) b->find("Image")->getComponent<Image>()->sprite = Sprite::load("Sprite/wide");
+        }
+        world::findPath("Canvas/pic")->getComponent<Image>()->sprite = Sprite::load("Sprite/comp");
+    };
+    std::vector<std::string> lines;
+    const int sink = log::addSink([&](const std::string& l) {
+        if (l.find("comp: layer 1") != std::string::npos) lines.push_back(l);
+    });
+    const auto cold = coldWith(code);
+    EXPECT_EQ(lines.size(), 1u);
+    lines.clear();
+    res::clearCache();
+    aheadWith(code);
+    log::removeSink(sink);
+    EXPECT_EQ(lines.size(), 1u);
+    const render::FrameStats st = renderer().stats();
+    EXPECT_EQ(st.rasterised, 0);
+    EXPECT_EQ(st.texts, 0);
+    EXPECT_EQ(st.textsAhead, 1 + 3 * 2);
+    EXPECT_EQ(st.madeAhead, 3);  // the copies' two pictures and the composition
+    EXPECT_TRUE(picture() == cold);
 }
 
 // The game's own scenes, each held back by a background load while its pictures are made: every
