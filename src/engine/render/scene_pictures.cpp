@@ -24,8 +24,9 @@ using nlohmann::json;
 
 constexpr int kMaxDepth = 64;
 constexpr int kMaxPrefabDepth = 4;
-// Size steps made for one picture an object shrinks from as it starts.
-constexpr int kMaxSteps = 30;
+// Size steps made below the largest for one picture an object shrinks from as it starts: down to
+// a sixteenth (a pop-in's first frame on its way is at a fifth or so), then the zero size.
+constexpr int kMaxSteps = 12;
 
 // Names that are plain resource paths: anything else would be refused (and logged) by the
 // resources, which is the scene load's business, not ours.
@@ -77,6 +78,15 @@ float alphaOf(const json& c, float fallback) {
     return fallback;
 }
 
+float canvasScale(const json& canvas, int screenW, int screenH);
+
+const json* canvasOf(const json& root) {
+    if (auto c = root.find("components"); c != root.end() && c->is_array())
+        for (auto& one : *c)
+            if (one.is_object() && one.value("type", "") == "Canvas") return &one;
+    return nullptr;
+}
+
 struct Walker {
     using Expected = ahead::detail::Expected;
     float pxPerUnit = 1;  // target pixels per canvas unit of the root canvas being walked
@@ -87,6 +97,9 @@ struct Walker {
     std::string self;
     int prefabDepth = 0;
     float shrink = 1;  // the least share of its size the object walked is drawn at (code's scales)
+    float toTarget = 1;  // target pixels per screen pixel
+    int screenW = 0, screenH = 0;
+    int rootDepth = 0;  // the prefab depth the root canvas being walked is at
     const std::vector<Expected>* expected = nullptr;
     // Copies said by code: where the copied object and the parent of the copies were found.
     struct Frame {
@@ -167,6 +180,32 @@ struct Walker {
         return name.rfind("Sprite/", 0) == 0 ? drawnSprite(name) : nullptr;
     }
 
+    // A root canvas: laid out for the screen, its scale its layout's.
+    void canvasRoot(const json& root, const json& canvas) {
+        const float keepPx = pxPerUnit;
+        const Rect keepRect = rootRect;
+        const float sf = canvasScale(canvas, screenW, screenH);
+        pxPerUnit = sf * toTarget;
+        rootRect = {0, 0, static_cast<float>(screenW) / sf, static_cast<float>(screenH) / sf};
+        object(root, 1, 1, {0, 0, 0, 0}, 0);
+        pxPerUnit = keepPx;
+        rootRect = keepRect;
+    }
+
+    // A prefab code makes: where it has its own canvas, drawn on it; otherwise at `sx`, `sy`.
+    void prefabAt(const json& prefab, float sx, float sy) {
+        ++prefabDepth;
+        if (const json* canvas = canvasOf(prefab); canvas && screenW > 0 && screenH > 0) {
+            const int keep = rootDepth;
+            rootDepth = prefabDepth;  // its root is a root
+            canvasRoot(prefab, *canvas);
+            rootDepth = keep;
+        } else {
+            object(prefab, sx / pxPerUnit, sy / pxPerUnit, {0, 0, 0, 0}, 0);
+        }
+        --prefabDepth;
+    }
+
     // Copies said by code, once the root they are in was walked: the copied object again, under
     // the parent of the copies.
     void copiesFound() {
@@ -191,13 +230,13 @@ struct Walker {
     }
 
     // At `need`, and where code shrinks the object as it starts, every size step down to the
-    // smallest it is drawn at (steps finer than the renderer's, so none is passed over).
+    // smallest it is drawn at (the renderer's steps).
     void want(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
         wantOne(info, need);
         if (shrink >= 1 || !(need > 0)) return;
         const float least = need * shrink;
         int steps = 0;
-        for (float n = need / 1.2f; n > least && steps < kMaxSteps; n /= 1.2f, ++steps) wantOne(info, n);
+        for (float n = need / 1.25f; n > least && steps < kMaxSteps; n /= 1.25f, ++steps) wantOne(info, n);
         wantOne(info, steps < kMaxSteps ? least : 0);
     }
 
@@ -205,11 +244,7 @@ struct Walker {
     void shown(const std::string& s, float sx, float sy, Rect rect, const res::SpriteInfo* shownIn) {
         if (!plainName(s)) return;
         if (prefabDepth < kMaxPrefabDepth && res::find(s, {".json"})) {
-            if (auto prefab = res::json(s)) {
-                ++prefabDepth;
-                object(*prefab, sx / pxPerUnit, sy / pxPerUnit, {0, 0, 0, 0}, 0);
-                --prefabDepth;
-            }
+            if (auto prefab = res::json(s)) prefabAt(*prefab, sx, sy);
             return;
         }
         inRect(drawnSprite(s), sx, sy, rect, shownIn);
@@ -238,11 +273,7 @@ struct Walker {
             inRect(sprite(s), sx, sy, rect, shownIn);
         } else if (s.rfind("prefabs/", 0) == 0 && plainName(s) && prefabDepth < kMaxPrefabDepth) {
             if (auto doc = res::find(s, {".json"})) {
-                if (auto prefab = res::json(s)) {
-                    ++prefabDepth;
-                    object(*prefab, sx / pxPerUnit, sy / pxPerUnit, {0, 0, 0, 0}, 0);
-                    --prefabDepth;
-                }
+                if (auto prefab = res::json(s)) prefabAt(*prefab, sx, sy);
             }
         } else if (s != self && plainName(s) && scenes::exists(s) && scenesSeen.insert(s).second) {
             out.leadsTo.push_back(s);
@@ -287,7 +318,7 @@ struct Walker {
                 if (auto it = prefab->find(k); it != prefab->end()) return &*it;
             return nullptr;
         };
-        const bool root = depth == 0 && prefabDepth == 0;
+        const bool root = depth == 0 && prefabDepth == rootDepth;
         float sx = 1, sy = 1;
         bool fromNothingHere = false;
         // A root canvas's scale is its layout's, which the walk starts from.
@@ -315,11 +346,14 @@ struct Walker {
                     if (info->pictures.scaled || info->pictures.shows) hinted.emplace_back(info, c);
         const float outer = shrink;
         for (auto [type, c] : hinted) {
-            if (!type->pictures.scaled || root) continue;
-            // The code's scales replace the file's: drawn from its smallest to its largest.
+            if (!type->pictures.scaled) continue;
+            // The code's scales replace the file's (a root canvas keeps its layout's): drawn from
+            // its smallest to its largest.
             const Vec3 lo = type->pictures.lo, hi = type->pictures.hi;
-            sx = std::abs(hi.x) > 0 ? std::abs(hi.x) : 1;
-            sy = std::abs(hi.y) > 0 ? std::abs(hi.y) : 1;
+            if (!root) {
+                sx = std::abs(hi.x) > 0 ? std::abs(hi.x) : 1;
+                sy = std::abs(hi.y) > 0 ? std::abs(hi.y) : 1;
+            }
             const float least = std::min(std::abs(hi.x) > 0 ? std::abs(lo.x) / std::abs(hi.x) : 1.0f,
                                          std::abs(hi.y) > 0 ? std::abs(lo.y) / std::abs(hi.y) : 1.0f);
             shrink = outer * std::clamp(least, 0.0f, 1.0f);
@@ -480,22 +514,19 @@ ScenePictures scenePictures(const std::string& scene, int outW, int outH, int sc
     }
     const float toTarget = static_cast<float>(outW) / static_cast<float>(screenW);
     (void)outH;
+    w.toTarget = toTarget;
+    w.screenW = screenW;
+    w.screenH = screenH;
     for (auto& root : *objs) {
         if (!root.is_object()) continue;
-        const json* canvas = nullptr;
-        if (auto c = root.find("components"); c != root.end() && c->is_array())
-            for (auto& one : *c)
-                if (one.is_object() && one.value("type", "") == "Canvas") canvas = &one;
+        const json* canvas = canvasOf(root);
         if (!canvas) {
             // Not drawn, but a camera or a manager can still name scenes and prefabs.
             if (auto c = root.find("components"); c != root.end() && c->is_array())
                 for (auto& one : *c) w.strings(one, toTarget, toTarget, {0, 0, 0, 0}, nullptr, 0);
             continue;
         }
-        const float sf = canvasScale(*canvas, screenW, screenH);
-        w.pxPerUnit = sf * toTarget;
-        w.rootRect = {0, 0, static_cast<float>(screenW) / sf, static_cast<float>(screenH) / sf};
-        w.object(root, 1, 1, {0, 0, 0, 0}, 0);
+        w.canvasRoot(root, *canvas);
         w.copiesFound();
     }
     return result;

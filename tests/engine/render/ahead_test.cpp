@@ -79,6 +79,12 @@ ENG_COMPONENT(AheadShowsChoice) {
     t.shows([](const json&, std::vector<std::string>& names) { names.push_back(AheadShowsChoice::choice); });
 }
 
+// Opens a dialog (a prefab on a canvas of its own) when tapped.
+struct AheadOpensDialog : Component {};
+ENG_COMPONENT(AheadOpensDialog) {
+    t.shows([](const json&, std::vector<std::string>& names) { names.push_back("prefabs/AheadDialog"); });
+}
+
 class AheadTest : public testing_support::RenderTest {
   protected:
     void TearDown() override {
@@ -225,6 +231,40 @@ TEST_F(AheadTest, ACodeSizedOrCodeNamedFirstFrameRasterisesNothing) {
         renderer().clearCaches();
     }
     AheadShowsChoice::choice = "Sprite/wide";
+}
+
+// A dialog the scene's code opens on a tap, on a canvas of its own and popping in from nothing:
+// made while the scene before runs, so the frame that opens it rasterises nothing.
+TEST_F(AheadTest, ADialogCodeOpensIsMadeAheadOnItsOwnCanvas) {
+    writeSprites();
+    write("prefabs/AheadDialog.json", R"({"name": "dialog", "components": [{"type": "Canvas"}], "children": [
+        {"name": "panel", "scale": [1.4, 1.4, 1], "components": [{"type": "Image", "sprite": "Sprite/wide"}, {"type": "AheadPopsIn"}]}]})");
+    write("scenes/B.json", sceneWith(R"({"name": "item", "scale": [0.1, 0.1, 1], "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
+        {"type": "Image"}, {"type": "AheadOpensDialog"}]})"));
+    write("scenes/A.json", sceneWith(
+        R"({"name": "next", "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
+            {"type": "Image"}, {"type": "Button", "onClick": [{"target": "nav", "op": "LoadSceneByName", "arg": "B"}]}]})",
+        R"({"name": "nav", "components": [{"type": "LoadScene"}]},)"));
+    auto opened = [&](bool ahead) {
+        ASSERT_TRUE(scenes::activateNow("A"));
+        frame();
+        if (ahead) settle();
+        renderer().holdPictureWorker(!ahead);
+        scenes::load("B");
+        drawnFrame();
+        ASSERT_TRUE(instantiatePrefab("prefabs/AheadDialog"));
+        frame();  // its Start
+        drawnFrame();
+    };
+    opened(false);
+    ASSERT_GT(renderer().stats().rasterised, 0);
+    const auto cold = picture();
+    renderer().holdPictureWorker(false);
+    engine::reset();
+    renderer().clearCaches();
+    opened(true);
+    EXPECT_EQ(renderer().stats().rasterised, 0);
+    EXPECT_EQ(picture(), cold);
 }
 
 // The switch does not wait for the worker: pictures not made yet are made by the draw that
