@@ -8,6 +8,14 @@
 // frame by frame with fill saving off (every quad blended, as before it existed): the reported
 // time is the saving one, "plain_ms" the other, "p99_ms"/"max_ms" over the iterations.
 // Unchanged/<scene>/<renderer>: the same frame asked for again with nothing changed.
+// Played/<scene>/<renderer>: the scene played on from its busiest moment, each of the next 60
+// frames drawn as it comes (drawFrame plus a one-pixel read-back, the game's step not timed), in
+// three plays from the same start: everything blended and drawn ("plain_ms"), fill saving with
+// each frame drawn in full ("full_ms"), and as the game draws them, only what changed repainted
+// (the reported time; "repainted" is the share of the target's pixels repainted).
+//
+// Copy/<renderer>: what a window keeping its frame in a texture would pay on top: a screen-size
+// target texture copied one to one onto the output, nearest, unblended, plus the read-back.
 //
 // Run with LP_NUM_THREADS=2 for a two-core machine without a GPU.
 #include <SDL.h>
@@ -70,6 +78,7 @@ const Case kCases[] = {
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kSampleEvery = 6;
+constexpr int kPlayed = 60;
 
 // The game as the executable runs it headless, minus the command line.
 struct Game {
@@ -180,6 +189,12 @@ struct Game {
         return scenes::activeName() == c.scene;
     }
 
+    // Back to the busiest moment of the case prepared last.
+    void replay() {
+        start(kCases[prepared]);
+        for (int f = 1; f <= frame; ++f) engine::step(kStep);
+    }
+
     void sync() {
         Uint32 px;
         SDL_Rect one{0, 0, 1, 1};
@@ -275,6 +290,80 @@ void BM_Unchanged(benchmark::State& state, int index, int mode) {
     state.counters["redrawn"] = drawn;
 }
 
+void BM_Played(benchmark::State& state, int index, int mode) {
+    if (!setUp(state, index, mode)) return;
+    Game& g = game();
+    render::Renderer& r = *g.renderer;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times[3];
+    for (auto& t : times) t.reserve(4096);
+    long long repainted = 0, target = 0;
+    bool first = true;
+    for (auto _ : state) {
+        double mine = 0;
+        for (int m = 0; m < 3; ++m) {
+            // The first iteration starts where setUp left the game.
+            if (!first) g.replay();
+            first = false;
+            r.setFillSaving(m != 0);
+            r.invalidate();
+            r.drawFrame();
+            g.sync();
+            for (int f = 0; f < kPlayed; ++f) {
+                engine::step(kStep);
+                if (m == 1) r.invalidate();
+                const auto t0 = Clock::now();
+                r.drawFrame();
+                g.sync();
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                times[m].push_back(ms);
+                if (m == 2) {
+                    mine += ms;
+                    repainted += r.stats().unchanged ? 0 : r.stats().repainted;
+                    target += static_cast<long long>(g.platform.width()) * g.platform.height();
+                }
+            }
+        }
+        state.SetIterationTime(mine / kPlayed / 1000);
+    }
+    // The game has moved on: back to the busiest moment for what is measured next.
+    g.replay();
+    r.setFillSaving(true);
+    state.counters["plain_ms"] = percentile(times[0], 0.5);
+    state.counters["full_ms"] = percentile(times[1], 0.5);
+    state.counters["median_ms"] = percentile(times[2], 0.5);
+    state.counters["p99_ms"] = percentile(times[2], 0.99);
+    state.counters["max_ms"] = *std::max_element(times[2].begin(), times[2].end());
+    state.counters["full_p99_ms"] = percentile(times[1], 0.99);
+    state.counters["repainted"] = target ? static_cast<double>(repainted) / static_cast<double>(target) : 0;
+}
+
+void BM_Copy(benchmark::State& state, int mode) {
+    Game& g = game();
+    if (!g.use(mode) || !g.platform.realize()) {
+        state.SkipWithError("renderer unavailable");
+        return;
+    }
+    SDL_Renderer* sdl = g.platform.renderer();
+    const int w = g.platform.width(), h = g.platform.height();
+    SDL_Texture* frame = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!frame) {
+        state.SkipWithError("no target texture");
+        return;
+    }
+    SDL_SetRenderTarget(sdl, frame);
+    SDL_SetRenderDrawColor(sdl, 200, 120, 40, 255);
+    SDL_RenderClear(sdl);
+    SDL_SetRenderTarget(sdl, nullptr);
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
+    for (auto _ : state) {
+        SDL_RenderCopy(sdl, frame, nullptr, nullptr);
+        g.sync();
+    }
+    SDL_DestroyTexture(frame);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,7 +377,14 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("Unchanged/" + name).c_str(), BM_Unchanged, i, m)
                 ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Played/" + name).c_str(), BM_Played, i, m)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
         }
+    for (int m = 0; m < 2; ++m)
+        benchmark::RegisterBenchmark((std::string("Copy/") + modes[m]).c_str(), BM_Copy, m)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     game().stop();
     benchmark::Shutdown();

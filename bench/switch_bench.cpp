@@ -1,9 +1,11 @@
-// The first frame (and the first half second) of each of the game's scenes at 1280 × 720 on the offscreen OpenGL renderer:
-// the switch (old scene torn down, new one built and woken), its logic and its drawing, with the
+// The first frame of each of the game's scenes at 1280 × 720 on the offscreen OpenGL renderer
+// (and its first half second, BM_Opening): the switch (old scene torn down, new one built and woken), its logic and its drawing, with the
 // survivors the game has. "cold": nothing made ahead (the worker is held, so every sprite is
 // rasterised by the frame itself, as before pictures were made ahead); "ahead": the scene was
 // held back by a background load until the worker had made its pictures. The frame ends by
-// reading one pixel back, so the GPU's work is inside the time.
+// reading one pixel back, so the GPU's work is inside the time. The difference game's screens
+// too (their texts and composed level pictures, said ahead by their code), and a page turn of
+// the level grid (60 numbered buttons made at once).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -14,14 +16,18 @@
 #include <string>
 #include <thread>
 
+#include "diffgame/level_select.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "engine/core/object.hpp"
 #include "engine/core/scenes.hpp"
+#include "engine/core/world.hpp"
 #include "engine/host/host.hpp"
 #include "engine/render/platform.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/sprites.hpp"
 #include "engine/resources/resources.hpp"
 #include "engine/store/key_store.hpp"
 #include "engine/ui/screen.hpp"
@@ -32,7 +38,8 @@ using namespace eng;
 
 const char* const kScenes[] = {"Main",     "ChooseFoodType", "Fries_1",  "Fries_2",  "Fries_3",
                                "Hotdog_1", "Hotdog_2",       "Hotdog_3", "Hotdog_4", "Hotdog_5",
-                               "Wing_1",   "Wing_2",         "Wing_3",   "Wing_4",   "Wing_5"};
+                               "Wing_1",   "Wing_2",         "Wing_3",   "Wing_4",   "Wing_5",
+                               "LevelSelect", "DiffGame"};
 
 struct Game {
     render::Platform platform;
@@ -80,10 +87,14 @@ void BM_FirstFrame(benchmark::State& state) {
     }
     const std::string name = kScenes[state.range(0)];
     const bool ahead = state.range(1) != 0;
-    int rasterised = 0, madeAhead = 0;
+    int rasterised = 0, madeAhead = 0, texts = 0, textsAhead = 0, calls = 0;
     for (auto _ : state) {
         engine::reset();
         g.renderer->clearCaches();
+        render::clearLayerCache();
+        game::resetDiffRunState();  // level 1, its page of the grid
+        // What the level select says of the level a child most likely picks.
+        if (name == "DiffGame") game::sayLevelAhead(0);
         g.renderer->holdPictureWorker(!ahead);  // the loading bar reads "Main" in the background
         instantiatePrefab("prefabs/AudioManager");
         instantiatePrefab("prefabs/AdManager");
@@ -110,11 +121,17 @@ void BM_FirstFrame(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         rasterised = g.renderer->stats().rasterised;
         madeAhead = g.renderer->stats().madeAhead;
+        texts = g.renderer->stats().texts;
+        textsAhead = g.renderer->stats().textsAhead;
+        calls = g.renderer->stats().drawCalls;
         g.renderer->holdPictureWorker(false);
     }
     state.SetLabel(name + (ahead ? " ahead" : " cold"));
     state.counters["rasterised"] = rasterised;
     state.counters["made_ahead"] = madeAhead;
+    state.counters["texts"] = texts;
+    state.counters["texts_ahead"] = textsAhead;
+    state.counters["draw_calls"] = calls;
 }
 
 // The first half second of each scene, made ahead as in BM_FirstFrame: its pop-ins and scale-ins
@@ -171,6 +188,54 @@ void BM_Opening(benchmark::State& state) {
     state.counters["made_ahead"] = madeAhead;
 }
 BENCHMARK(BM_Opening)->DenseRange(0, static_cast<int>(std::size(kScenes)) - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The frame after a tap on a page of the level select's overview: sixty buttons made, their
+// numbers and pictures drawn. "cold": nothing of the page drawn before (the worker held);
+// "ahead": the overview ran until the worker was done.
+void BM_PageTurn(benchmark::State& state) {
+    Game& g = game();
+    if (!g.ok) {
+        state.SkipWithError("no headless renderer");
+        return;
+    }
+    const bool ahead = state.range(0) != 0;
+    int rasterised = 0, texts = 0;
+    for (auto _ : state) {
+        engine::reset();
+        g.renderer->clearCaches();
+        render::clearLayerCache();
+        game::resetDiffRunState();
+        instantiatePrefab("prefabs/AudioManager");
+        instantiatePrefab("prefabs/AdManager");
+        scenes::activateNow("LevelSelect");
+        step(*g.renderer);
+        auto* select = world::findPath("Canvas/select")->getComponent<game::LevelSelectScript>();
+        select->back();  // the overview
+        step(*g.renderer);
+        g.renderer->clearCaches();  // no page drawn before
+        g.renderer->holdPictureWorker(!ahead);
+        for (int i = 0; i < 40; ++i) step(*g.renderer);  // the file read half a second in
+        for (int i = 0; i < 20000 && ahead && g.renderer->picturesInFlight() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (i % 10 == 0) step(*g.renderer);
+        }
+        step(*g.renderer);
+        readOnePixel(g.platform);
+        const auto start = std::chrono::steady_clock::now();
+        select->onBigLevelClick(0);
+        step(*g.renderer);
+        readOnePixel(g.platform);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        rasterised = g.renderer->stats().rasterised;
+        texts = g.renderer->stats().texts;
+        g.renderer->holdPictureWorker(false);
+    }
+    state.SetLabel(ahead ? "ahead" : "cold");
+    state.counters["rasterised"] = rasterised;
+    state.counters["texts"] = texts;
+}
+BENCHMARK(BM_PageTurn)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What making a texture from a finished picture costs the draw thread: a backdrop-sized
 // picture (1280 × 720) and a prop-sized one (300 × 300), made, drawn once and read back.

@@ -49,9 +49,23 @@ const bool kSaidAhead = [] {
 }();
 }  // namespace
 
+namespace {
+// The level last said ahead, of which table.
+int g_saidLevel = -1;
+const std::vector<LvlData>* g_saidOf = nullptr;
+bool levelSaid(int level) { return level == g_saidLevel && Settings::allLevel == g_saidOf; }
+}  // namespace
+
 void sayLevelAhead(int level) {
     ensureLevelTable();
+    // Said already: only read again (a level select opening or a game screen's way on).
+    if (levelSaid(level)) {
+        render::ahead::soon("DiffGame");
+        return;
+    }
     if (!levelPlayable(Settings::allLevel, level, 9)) return;
+    g_saidLevel = level;
+    g_saidOf = Settings::allLevel;
     std::vector<std::string> patches;
     for (const std::string& name : (*Settings::allLevel)[static_cast<size_t>(level)].filenames)
         patches.push_back("Sprite/diff/target/" + name);
@@ -63,9 +77,12 @@ void sayLevelAhead(int level) {
 }
 
 void sayLevelSelectAhead(const std::vector<Sprite>& buttonSprites) {
+    static std::vector<std::string> said;
     std::vector<std::string> sprites;
     for (const Sprite& b : buttonSprites)
         if (b) sprites.push_back(b.name());
+    if (sprites == said) return;
+    said = sprites;
     render::ahead::copies("LevelSelect", kButtonTemplate, kButtonPage, levelNumbers(), std::move(sprites));
 }
 
@@ -96,6 +113,20 @@ void fitToParent(Object& o) {
     if (own.width <= 0 || own.height <= 0 || parent.width <= 0 || parent.height <= 0) return;
     o.transform().setLocalScale({parent.width / own.width, parent.height / own.height, 1});
 }
+
+namespace {
+// On a level's button: the press says the level ahead, so its game screen is made while the
+// finger is still down (the click that opens it comes on the release).
+class LevelPress : public Component, public PointerHandler {
+  public:
+    int level = 0;
+    bool handles(PointerEventType type) const override { return type == PointerEventType::Down; }
+    void onPointer(PointerEventType, const PointerData&) override {
+        // The level said at the opening (the newest) is on its way already.
+        if (!levelSaid(level)) sayLevelAhead(level);
+    }
+};
+}  // namespace
 
 // ------------------------------------------------------------------------- LevelSelectScript
 
@@ -200,6 +231,7 @@ void LevelSelectScript::changeToSmallLevel(int index) {
             } else if (img) {
                 img->sprite = sprite(0);
             }
+            b->addComponent<LevelPress>()->level = lev;
             if (auto* button = b->getComponent<Button>()) {
                 Ref<LevelSelectScript> self(this);
                 button->addListener([self, lev] {

@@ -18,8 +18,11 @@
 #include "engine/core/world.hpp"
 #include "engine/host/host.hpp"
 #include "engine/render/render_fixture.hpp"
+#include "cooking/scene_fixture.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/store/key_store.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/input.hpp"
 #include "engine/ui/ui.hpp"
 #include "shell/settings.hpp"
 
@@ -38,11 +41,15 @@ class DiffAheadTest : public testing_support::RenderTest {
         audio::open(true);
         host::setCurrent(std::make_shared<host::ScriptedHost>());
         game::resetDiffRunState();
+        input::reset();
+        ui::resetEvents();
+        engine::addSystem(&events_);
         ASSERT_TRUE(instantiatePrefab("prefabs/AudioManager"));
         ASSERT_TRUE(instantiatePrefab("prefabs/AdManager"));
     }
     void TearDown() override {
         renderer().holdPictureWorker(false);
+        engine::removeSystem(&events_);
         RenderTest::TearDown();
         game::resetDiffRunState();
         host::setCurrent(nullptr);
@@ -82,6 +89,7 @@ class DiffAheadTest : public testing_support::RenderTest {
         EXPECT_GE(st.madeAhead + st.textsAhead, ready);
     }
     std::filesystem::path data_;
+    ui::EventSystem events_;
 };
 
 TEST_F(DiffAheadTest, LevelPicturesAndNumbersAreReadyAtEverySwitchAndPageTurn) {
@@ -117,6 +125,26 @@ TEST_F(DiffAheadTest, LevelPicturesAndNumbersAreReadyAtEverySwitchAndPageTurn) {
 
     scenes::load("LevelSelect");  // what the back button ends in
     expectNothingMade("LevelSelect", "back to the level select", 0);  // kept, being wanted ahead
+}
+
+// An older level, not the one said ahead: pressing its button says it, so while the finger is
+// down its game screen is made, and the release opens it with nothing left to make.
+TEST_F(DiffAheadTest, PressingALevelMakesItsScreenBeforeTheRelease) {
+    keyStore().setInt("current_level", 20);
+    ASSERT_TRUE(scenes::activateNow("LevelSelect"));
+    drawnFrame();
+    settle();
+    Object* button = world::find("level_5");
+    ASSERT_TRUE(button);
+    testing_support::Hand hand([this] { drawnFrame(); });
+    hand.press(ui::screenCentre(*button));
+    settle();  // the finger stays down meanwhile
+    hand.release();
+    ASSERT_EQ(scenes::activeName(), "LevelSelect");  // the click loads it on the next frame
+    expectNothingMade("DiffGame", "level 5, pressed and released", 1 + 9 + 2);
+    game::DiffGameScript* g = world::findPath("Canvas/game")->getComponent<game::DiffGameScript>();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->level, 4);
 }
 
 // A composed level picture made on the worker is the one the draw makes: the whole game

@@ -139,4 +139,116 @@ bool AlphaBlocks::any(PixelRect t) const {
     return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) > 0;
 }
 
+void Damage::begin(int w, int h, std::uint64_t seed) {
+    w_ = std::max(w, 0);
+    h_ = std::max(h, 0);
+    cols_ = (w_ + kTile - 1) / kTile;
+    rows_ = (h_ + kTile - 1) / kTile;
+    cur_.assign(static_cast<size_t>(cols_) * rows_, seed);
+}
+
+bool Damage::cell(PixelRect r, int& tx0, int& ty0, int& tx1, int& ty1) const {
+    r = clip(r, w_, h_);
+    if (r.empty()) return false;
+    tx0 = r.x0 / kTile;
+    ty0 = r.y0 / kTile;
+    tx1 = (r.x1 + kTile - 1) / kTile;
+    ty1 = (r.y1 + kTile - 1) / kTile;
+    return true;
+}
+
+void Damage::add(PixelRect reach, std::uint64_t quad) {
+    int tx0, ty0, tx1, ty1;
+    if (!cell(reach, tx0, ty0, tx1, ty1)) return;
+    for (int ty = ty0; ty < ty1; ++ty) {
+        std::uint64_t* row = &cur_[static_cast<size_t>(ty) * cols_];
+        for (int tx = tx0; tx < tx1; ++tx) row[tx] = fold(row[tx], quad);
+    }
+}
+
+void Damage::finish(bool all) {
+    const size_t n = cur_.size();
+    dirty_.assign(n, 1);
+    count_ = static_cast<int>(n);
+    if (!all && held_ && heldW_ == w_ && heldH_ == h_ && last_.size() == n) {
+        count_ = 0;
+        for (size_t i = 0; i < n; ++i) {
+            dirty_[i] = cur_[i] != last_[i];
+            count_ += dirty_[i];
+        }
+    }
+    last_.swap(cur_);
+    held_ = true;
+    heldW_ = w_;
+    heldH_ = h_;
+}
+
+long long Damage::pixels() const {
+    long long sum = 0;
+    for (int ty = 0; ty < rows_; ++ty)
+        for (int tx = 0; tx < cols_; ++tx)
+            if (dirty_[static_cast<size_t>(ty) * cols_ + tx])
+                sum += static_cast<long long>(std::min(kTile, w_ - tx * kTile)) *
+                       std::min(kTile, h_ - ty * kTile);
+    return sum;
+}
+
+bool Damage::any(PixelRect r) const {
+    int tx0, ty0, tx1, ty1;
+    if (!cell(r, tx0, ty0, tx1, ty1)) return false;
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx)
+            if (dirty_[static_cast<size_t>(ty) * cols_ + tx]) return true;
+    return false;
+}
+
+bool Damage::all(PixelRect r) const {
+    int tx0, ty0, tx1, ty1;
+    if (!cell(r, tx0, ty0, tx1, ty1)) return true;
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx)
+            if (!dirty_[static_cast<size_t>(ty) * cols_ + tx]) return false;
+    return true;
+}
+
+bool Damage::spread(PixelRect r) {
+    int tx0, ty0, tx1, ty1;
+    if (!cell(r, tx0, ty0, tx1, ty1)) return false;
+    bool grew = false;
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx) {
+            std::uint8_t& d = dirty_[static_cast<size_t>(ty) * cols_ + tx];
+            if (!d) {
+                d = 1;
+                ++count_;
+                grew = true;
+            }
+        }
+    return grew;
+}
+
+void Damage::rects(std::vector<PixelRect>& out) const {
+    out.clear();
+    for (int ty = 0; ty < rows_; ++ty) {
+        const int y0 = ty * kTile, y1 = std::min(h_, y0 + kTile);
+        for (int tx = 0; tx < cols_;) {
+            if (!dirty_[static_cast<size_t>(ty) * cols_ + tx]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < cols_ && dirty_[static_cast<size_t>(ty) * cols_ + end]) ++end;
+            const int x0 = tx * kTile, x1 = std::min(w_, end * kTile);
+            PixelRect* above = nullptr;
+            for (PixelRect& p : out)
+                if (p.x0 == x0 && p.x1 == x1 && p.y1 == y0) above = &p;
+            if (above)
+                above->y1 = y1;
+            else
+                out.push_back({x0, y0, x1, y1});
+            tx = end;
+        }
+    }
+}
+
 }  // namespace eng::render

@@ -57,6 +57,15 @@ class Coverage {
     template <class Wanted>
     void pieces(PixelRect r, int tile, std::vector<PixelRect>& out, size_t maxRects,
                 Wanted&& wanted) const;
+    // The same without the bounding box: false when more than `maxRects` rectangles. With
+    // `open` false, tiles are kept by `wanted` alone (clear or not).
+    template <class Wanted>
+    bool exactPieces(PixelRect r, int tile, std::vector<PixelRect>& out, size_t maxRects,
+                     bool open, Wanted&& wanted) const {
+        return runs(r, tile, out, maxRects, [&](PixelRect t) {
+            return (!open || tileOpen(t.x0, t.y0, t.x1, t.y1)) && wanted(t);
+        });
+    }
 
   private:
     template <class Keep>
@@ -65,6 +74,48 @@ class Coverage {
     bool rowCovered(int y, int x0, int x1) const;
     int w_ = 0, h_ = 0, words_ = 0;
     std::vector<std::uint64_t> bits_;
+};
+
+// Which tiles of the target a frame must repaint when the target still holds the last frame drawn
+// into it: per tile, a hash folding in draw order everything that reaches it (and the clear
+// colour), compared with the held frame's. Tiles lie on a grid from the target's corner.
+class Damage {
+  public:
+    static constexpr int kTile = 32;
+    static std::uint64_t fold(std::uint64_t h, std::uint64_t v) {
+        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+    // A new frame for a w × h target; every tile starts from `seed`. Keeps its storage.
+    void begin(int w, int h, std::uint64_t seed);
+    // Folds a quad reaching the pixels of `reach` into the tiles under it.
+    void add(PixelRect reach, std::uint64_t quad);
+    // Compares the frame with the one held (every tile damaged when there is none, its size
+    // differs, or `all`) and holds it instead.
+    void finish(bool all);
+    // The target no longer holds the last frame (drawn elsewhere, drawn in full without us).
+    void drop() { held_ = false; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    bool everything() const { return count_ == cols_ * rows_; }
+    int tiles() const { return count_; }
+    long long pixels() const;
+    // Some tile under `r` is damaged.
+    bool any(PixelRect r) const;
+    // Every tile under `r` (clipped to the target) is damaged.
+    bool all(PixelRect r) const;
+    // Damages every tile under `r`; true when that added any.
+    bool spread(PixelRect r);
+    // The damaged tiles as rectangles, runs of a tile row merged with the same run above.
+    void rects(std::vector<PixelRect>& out) const;
+
+  private:
+    bool cell(PixelRect r, int& tx0, int& ty0, int& tx1, int& ty1) const;
+    int w_ = 0, h_ = 0, cols_ = 0, rows_ = 0, count_ = 0;
+    int heldW_ = -1, heldH_ = -1;
+    bool held_ = false;
+    std::vector<std::uint64_t> cur_, last_;
+    std::vector<std::uint8_t> dirty_;
 };
 
 template <class Keep>

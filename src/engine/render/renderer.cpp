@@ -240,6 +240,26 @@ struct Renderer::Impl {
     std::vector<SDL_Vertex> out;
     std::vector<int> pattern;
     std::vector<SDL_Texture*> sharp;  // textures switched to nearest sampling this pass
+    // What the output must repaint when it still holds the last frame drawn into it.
+    Damage damage;
+    std::vector<PixelRect> damaged;  // its tiles as rectangles
+    std::vector<SDL_Rect> fills;
+    bool keeps = false;  // the output keeps its pixels between frames (headless)
+    // A window's back buffer is undefined after a present: there a frame whose repaint is small
+    // enough is kept in this texture and presented by one copy. `frameHeld`: it holds the frame
+    // the damage was last taken against.
+    SDL_Texture* frameTex = nullptr;
+    int frameW = 0, frameH = 0;
+    bool frameHeld = false;
+    bool frameFailed = false;
+    // Keeping the frame pays when at most this share of it is repainted: the copy costs about
+    // 40 % of a changing frame drawn in full on llvmpipe; on the software renderer next to
+    // nothing, so there the frame is always kept.
+    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 1.0;
+    std::uint64_t damageEpoch = ~std::uint64_t{0}, damageFreed = 0;
+    // Textures freed or changed in place: a new one may take a freed one's address, so tiles
+    // are known unchanged only while this stays.
+    std::uint64_t freed = 0;
     // The last frame drawn into the output, to know an unchanged one.
     std::vector<SDL_Vertex> lastVerts;
     std::vector<std::pair<SDL_Texture*, int>> lastRuns, curRuns;
@@ -273,6 +293,7 @@ struct Renderer::Impl {
     std::vector<Announced> announced;
     bool reaching = false;  // some scale tween is running this pass
     std::vector<const Object*> tweened;  // the objects it moves, sorted
+    std::vector<float> reachKs;  // a scaling text's steps, reused
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
         verts.reserve(4096);
@@ -289,6 +310,9 @@ struct Renderer::Impl {
 
     void clear() {
         forget();
+        if (frameTex) SDL_DestroyTexture(frameTex);
+        frameTex = nullptr;
+        frameHeld = false;
         for (auto& [info, s] : sprites)
             for (auto& l : s->levels)
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
@@ -300,6 +324,8 @@ struct Renderer::Impl {
     // The platform was reopened: its old renderer took every texture with it.
     void adopt(SDL_Renderer* r) {
         forget();
+        frameTex = nullptr;  // went with the old renderer
+        frameHeld = frameFailed = false;
         sprites.clear();
         dropAhead(false);
         texts.reset(r);
@@ -595,7 +621,7 @@ struct Renderer::Impl {
             key.wrap = t.wrap;
             key.bold = t.bold;
             key.align = t.align;
-            texts.want(key, pass, sceneEpoch, worker);
+            texts.want(key, pass, sceneEpoch, worker, false);
         }
         if (name == trackedScene) {
             leads = sp.leadsTo;
@@ -737,7 +763,10 @@ struct Renderer::Impl {
         auto oldest = std::min_element(
             s.levels.begin(), s.levels.end(),
             [](const Level& a, const Level& b) { return a.lastUsed < b.lastUsed; });
-        if (oldest->tex && oldest->owned) SDL_DestroyTexture(oldest->tex);
+        if (oldest->tex && oldest->owned) {
+            SDL_DestroyTexture(oldest->tex);
+            ++freed;
+        }
         *oldest = {};
         return &*oldest;
     }
@@ -752,7 +781,10 @@ struct Renderer::Impl {
             // Drawn into by someone else: nothing of ours to keep.
             if (s.levels.empty()) s.levels.push_back({});
             Level& l = s.levels[0];
-            if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
+            if (l.tex && l.owned) {
+                SDL_DestroyTexture(l.tex);
+                ++freed;
+            }
             l = {0, rv.texture, 1, 1, pass, false};
             s.runtimeVersion = rv.version;
             return &l;
@@ -772,6 +804,7 @@ struct Renderer::Impl {
                 SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeLinear);
             }
             SDL_UpdateTexture(l.tex, nullptr, rv.rgba->data(), rv.w * 4);
+            ++freed;
             s.runtimeVersion = rv.version;
             ++stats->rasterised;
         }
@@ -837,7 +870,10 @@ struct Renderer::Impl {
             SpriteTex& s = *it->second;
             for (auto& l : s.levels)
                 if (l.tex && l.lastUsed + kMaxAge < pass && l.wantedEpoch != sceneEpoch) {
-                    if (l.owned) SDL_DestroyTexture(l.tex);
+                    if (l.owned) {
+                        SDL_DestroyTexture(l.tex);
+                        ++freed;
+                    }
                     l = {};
                 }
             std::erase_if(s.levels, [](const Level& l) { return !l.tex; });
@@ -943,12 +979,9 @@ struct Renderer::Impl {
         for (auto& q : scratch) rectQuad(m, q, col, s->failed ? nullptr : s, nullptr);
     }
 
-    void text(Text& t, const Map& m, const RectTransform& rt) {
-        if (t.text.empty() || t.color.a <= 0) return;
-        Rect r = rt.rect();
-        float sx = m.scaleX(), sy = m.scaleY();
-        if (sx <= 0 || sy <= 0) return;
-        detail::TextKey key;
+    // The key of a text drawn at `sx`, `sy` pixels per unit; false when it draws nothing.
+    static bool textKey(const Text& t, const Rect& r, float sx, float sy, detail::TextKey& key, int& outlinePx) {
+        if (sx <= 0 || sy <= 0) return false;
         key.text = t.text;
         // Clamped before converting: scene data can ask for any size.
         key.px = static_cast<int>(
@@ -956,10 +989,66 @@ struct Renderer::Impl {
         key.bold = t.bold;
         key.align = t.alignment == "left" ? 0 : t.alignment == "right" ? 2 : 1;
         key.wrap = r.width > 0 ? static_cast<int>(std::floor(std::min(r.width * sx, 1.0e6f))) : 0;
+        key.outline = 0;
         bool outlined = t.outlineColor.a > 0 && t.outlineWidth > 0;
-        int outlinePx =
+        outlinePx =
             outlined ? std::max(1, static_cast<int>(std::lround(std::min(t.outlineWidth * sy, 100.0f))))
                      : 0;
+        return true;
+    }
+
+    // The keys a text passes through while scale tweens take it from `lo` to `hi` (the maps at
+    // either end), asked of the worker: a press's shrink, a count's pop. Each key holds over an
+    // interval of the way; every interval between the points where the size, the wrap width or
+    // the outline steps is asked for, and a margin past either end.
+    void requestTextReach(const Text& t, const Rect& r, const Map& lo, const Map& hi) {
+        const float x0 = lo.scaleX(), y0 = lo.scaleY(), dx = hi.scaleX() - x0, dy = hi.scaleY() - y0;
+        const float size = static_cast<float>(t.fontSize), wide = std::max(r.width, 0.0f);
+        const float outline = t.outlineColor.a > 0 && t.outlineWidth > 0 ? t.outlineWidth : 0.0f;
+        const float span = std::max({std::abs(dx) * wide, std::abs(dy) * size, 1e-6f});
+        if (span < 0.5f || span > 2000) return;  // no step, or a tween far past any text
+        reachKs.clear();
+        // The reach of an overshooting ease is found by sampling it, and falls short by a few
+        // hundredths of the change: a tenth past either end (a pixel at least).
+        const float margin = std::max(1 / span, 0.1f);
+        reachKs.push_back(-margin);
+        reachKs.push_back(1 + margin);
+        // Where `v0 + dv k` crosses `n + at` for whole n.
+        auto crossings = [&](float v0, float dv, float at) {
+            if (!(std::abs(dv) > 1e-9f)) return;
+            const float a = v0 - dv * margin, b = v0 + dv * (1 + margin);
+            for (float n = std::ceil(std::min(a, b) - at); n + at <= std::max(a, b) && reachKs.size() < 4096; ++n)
+                reachKs.push_back((n + at - v0) / dv);
+        };
+        crossings(wide * x0, wide * dx, 0);
+        crossings(size * y0, size * dy, 0.5f);
+        if (outline > 0) crossings(outline * y0, outline * dy, 0.5f);
+        std::sort(reachKs.begin(), reachKs.end());
+        for (size_t i = 0; i + 1 < reachKs.size(); ++i) {
+            const float k0 = reachKs[i], k1 = reachKs[i + 1];
+            // Inside the interval, and on its edges' either side (rounding at the step itself).
+            for (float k : {(k0 + k1) / 2, k0 + (k1 - k0) * 0.02f, k1 - (k1 - k0) * 0.02f}) {
+                detail::TextKey key;
+                int outlinePx = 0;
+                if (!textKey(t, r, x0 + dx * k, y0 + dy * k, key, outlinePx)) continue;
+                texts.want(key, pass, sceneEpoch, worker, true);
+                if (outlinePx > 0) {
+                    key.outline = outlinePx;
+                    texts.want(key, pass, sceneEpoch, worker, true);
+                }
+            }
+        }
+    }
+
+    void text(Text& t, const Map& m, const RectTransform& rt, Object& o, bool overlay) {
+        if (t.text.empty() || t.color.a <= 0) return;
+        Rect r = rt.rect();
+        float sx = m.scaleX(), sy = m.scaleY();
+        detail::TextKey key;
+        int outlinePx = 0;
+        if (!textKey(t, r, sx, sy, key, outlinePx)) return;
+        Map lo, hi;
+        if (reaching && reachOf(o, overlay, lo, hi)) requestTextReach(t, r, lo, hi);
         detail::TextTexture fill = texts.get(key, pass, stats->texts, stats->textsAhead, worker);
         if (!fill.texture) return;
         detail::TextTexture edge;
@@ -1047,7 +1136,7 @@ struct Renderer::Impl {
             if (auto* img = dynamic_cast<Image*>(g)) {
                 if (auto* rt = g->rectTransform()) image(*img, m, *rt, o, overlay);
             } else if (auto* t = dynamic_cast<Text*>(g)) {
-                if (auto* rt = g->rectTransform()) text(*t, m, *rt);
+                if (auto* rt = g->rectTransform()) text(*t, m, *rt, o, overlay);
             } else if (auto* ps = dynamic_cast<ParticleSystem*>(g)) {
                 particles(*ps, m);
             }
@@ -1056,10 +1145,12 @@ struct Renderer::Impl {
         bool drew = true;
         if (!saving) {
             held = shown = false;
+            damage.drop();
+            frameHeld = false;
             submitPlain();
         } else if (reuse == Renderer::Reuse::None) {
             // Another target: what the output holds stays as it was.
-            submitSaving(clearColor);
+            submitSaving(clearColor, false);
         } else {
             bool same = remember(clearColor);
             if (same && (reuse == Renderer::Reuse::Held ? held : shown)) {
@@ -1067,7 +1158,7 @@ struct Renderer::Impl {
                 drew = false;
             } else {
                 if (!same) shown = false;
-                submitSaving(clearColor);
+                submitSaving(clearColor, true);
                 held = true;
             }
         }
@@ -1303,40 +1394,112 @@ struct Renderer::Impl {
         }
     };
 
-    void submitSaving(SDL_Color bg) {
-        // The software renderer's blended copy keeps the target's alpha: pixels another quad
-        // would have touched first are only the same when the background is opaque.
-        const bool hide = !tile || bg.a == 255;
+    static bool upright(const SDL_Vertex* v) {
+        return v[0].position.y == v[1].position.y && v[1].position.x == v[2].position.x &&
+               v[2].position.y == v[3].position.y && v[3].position.x == v[0].position.x;
+    }
+
+    // The pixels a quad may touch: its box and a pixel or two past it.
+    PixelRect reachOf(const SDL_Vertex* v) const {
+        const int reach = tile ? 2 : 1;
+        PixelRect b = box(v);
+        return {b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+    }
+
+    // Finds the tiles of the output whose picture can differ from the one it holds: every quad
+    // reaching a tile, in draw order, with its texture, and the clear colour. The texture's
+    // address stands for its content while no texture was freed or changed in place since the
+    // held frame. Sets `damage`; false when everything is to be repainted.
+    bool findDamage(SDL_Color bg) {
+        const std::uint64_t freedNow = freed + texts.freed();
+        const bool all = epoch != damageEpoch || freedNow != damageFreed;
+        damageEpoch = epoch;
+        damageFreed = freedNow;
+        std::uint32_t clear = 0;
+        std::memcpy(&clear, &bg, sizeof clear);
+        damage.begin(view.tw, view.th, Damage::fold(0x736e61636bull, clear));
+        static_assert(sizeof(SDL_Vertex) * 4 == 10 * sizeof(std::uint64_t));
+        std::uint64_t words[10];
+        for (const Run& r : runs)
+            for (int q = 0; q < r.vn; q += 4) {
+                const SDL_Vertex* v = &verts[r.v0 + q];
+                std::memcpy(words, v, sizeof words);
+                std::uint64_t h = reinterpret_cast<std::uintptr_t>(r.texture);
+                for (std::uint64_t w : words) h = Damage::fold(h, w);
+                damage.add(reachOf(v), h);
+            }
+        damage.finish(all);
+        if (tile && !damage.everything()) {
+            // The software renderer resamples a clipped plain copy: one drawn at all is drawn
+            // whole, so all it reaches is repainted, and what that reaches in turn.
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (const Run& r : runs)
+                    for (int q = 0; q < r.vn; q += 4) {
+                        const SDL_Vertex* v = &verts[r.v0 + q];
+                        if (!plainCopy(v, r.texture)) continue;
+                        const PixelRect reach = reachOf(v);
+                        if (damage.any(reach) && damage.spread(reach)) grew = true;
+                    }
+            }
+        }
+        damage.rects(damaged);
+        return !damage.everything();
+    }
+
+    // SDL's software renderer draws an upright textured quad as a copy of a rectangle: a plain
+    // scaled copy when its texture runs the way of the screen (from the first corner to the
+    // third, as our triangles share them), otherwise one scaled into a picture of its own and
+    // then copied flipped one to one. A clip rectangle resamples only the first kind.
+    bool plainCopy(const SDL_Vertex* v, SDL_Texture* texture) const {
+        return tile && texture && upright(v) && v[2].tex_coord.x > v[0].tex_coord.x &&
+               v[2].tex_coord.y > v[0].tex_coord.y;
+    }
+
+    // Decides, back to front, how each quad goes out (see submitSaving). With `partial` only
+    // the damaged tiles are drawn; false when that takes too many pieces for some quad.
+    bool planQuads(bool hide, bool partial) {
         const int quads = static_cast<int>(verts.size() / 4);
         plans.assign(static_cast<size_t>(quads), Plan{});
         cuts.clear();
         cover.reset(view.tw, view.th);
-        const int reach = tile ? 2 : 1;  // how far past its corners a quad may touch pixels
+        stats->hidden = stats->cut = stats->kept = 0;
         // Back to front: what a quad hides is known once everything drawn after it is.
         for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
             for (int q = r->vn - 4; q >= 0; q -= 4) {
                 const SDL_Vertex* v = &verts[r->v0 + q];
                 Plan& plan = plans[(r->v0 + q) / 4];
-                PixelRect b = box(v);
-                PixelRect reachBox{b.x0 - reach, b.y0 - reach, b.x1 + reach, b.y1 + reach};
+                const PixelRect reachBox = reachOf(v);
+                if (partial && !damage.any(reachBox)) {
+                    // What it drew last frame is still there.
+                    plan.hidden = true;
+                    ++stats->kept;
+                    continue;
+                }
                 if (hide && cover.covered(reachBox)) {
                     plan.hidden = true;
                     ++stats->hidden;
                     continue;
                 }
                 // Scissoring leaves the pixels it keeps exactly as they were; SDL's software
-                // renderer resamples a clipped upright copy, so there those are hidden whole or
-                // not at all (its big quads come as tiles, each on its own).
+                // renderer resamples a clipped plain copy, so there upright quads are hidden whole
+                // or not at all (its big quads come as tiles, each on its own). Repainting, a
+                // plain copy is drawn whole (all it reaches is repainted), and its other upright
+                // copies are only cut to the tiles repainted: their whole pixels need not be the
+                // ones our corners make them decide.
                 // Tiles where the picture is wholly transparent are left out too: blending
                 // nothing changes nothing.
-                const bool upright = v[0].position.y == v[1].position.y &&
-                                     v[1].position.x == v[2].position.x &&
-                                     v[2].position.y == v[3].position.y &&
-                                     v[3].position.x == v[0].position.x;
-                if (hide && (!tile || !upright)) {
+                const bool square = upright(v);
+                const bool whole = !partial || damage.all(reachBox);
+                if (hide && (!tile || !square)) {
                     ContentTest content(v, r->level, reachBox);
-                    cover.pieces(reachBox, kCutTile, pieces, kMaxCuts,
-                                 [&](PixelRect t) { return content.shows(t); });
+                    auto shows = [&](PixelRect t) { return content.shows(t); };
+                    if (whole) {
+                        cover.pieces(reachBox, kCutTile, pieces, kMaxCuts, shows);
+                    } else if (!cover.exactPieces(reachBox, kCutTile, pieces, kMaxCuts, true,
+                                                  [&](PixelRect t) { return damage.any(t) && shows(t); })) {
+                        return false;
+                    }
                     if (pieces.empty()) {
                         plan.hidden = true;
                         ++stats->hidden;
@@ -1346,21 +1509,30 @@ struct Renderer::Impl {
                     for (const PixelRect& p : pieces) left += p.area();
                     PixelRect inside{std::max(reachBox.x0, 0), std::max(reachBox.y0, 0),
                                      std::min(reachBox.x1, view.tw), std::min(reachBox.y1, view.th)};
-                    if (inside.area() - left >= kMinCutSaving) {
+                    if (!whole || inside.area() - left >= kMinCutSaving) {
                         plan.cut0 = static_cast<int>(cuts.size());
                         plan.cutN = static_cast<int>(pieces.size());
                         cuts.insert(cuts.end(), pieces.begin(), pieces.end());
                         ++stats->cut;
                     }
+                } else if (!whole && !plainCopy(v, r->texture)) {
+                    // Nothing may be left out here, but only the damaged tiles are drawn.
+                    if (!cover.exactPieces(reachBox, kCutTile, pieces, kMaxCuts, false,
+                                           [&](PixelRect t) { return damage.any(t); }))
+                        return false;
+                    plan.cut0 = static_cast<int>(cuts.size());
+                    plan.cutN = static_cast<int>(pieces.size());
+                    cuts.insert(cuts.end(), pieces.begin(), pieces.end());
+                    ++stats->cut;
                 }
-                if (hide && tile && upright && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
+                if (hide && tile && square && !ContentTest(v, r->level, reachBox).shows(reachBox)) {
                     plan.hidden = true;
                     ++stats->hidden;
                     continue;
                 }
-                bool whole = false;
-                PixelRect mine = opaquePart(v, *r, whole);
-                plan.opaque = whole;
+                bool opaqueAll = false;
+                PixelRect mine = opaquePart(v, *r, opaqueAll);
+                plan.opaque = opaqueAll;
                 if (!tile && r->texture) {
                     int tw = 0, th = 0;
                     if (r->level) {
@@ -1374,9 +1546,48 @@ struct Renderer::Impl {
                 if (!mine.empty()) cover.mark(mine);
             }
         }
-        // Opaque pictures over every pixel leave nothing of the clear to see. (The software
-        // renderer's blended copies keep the target's alpha, so there it is always cleared.)
-        if (tile || !cover.covered({0, 0, view.tw, view.th})) clearTarget(bg);
+        return true;
+    }
+
+    // `output`: the pass draws into the output (not a render texture); where the output keeps
+    // its pixels, only what changed since the frame it holds is repainted.
+    void submitSaving(SDL_Color bg, bool output) {
+        // The software renderer's blended copy keeps the target's alpha: pixels another quad
+        // would have touched first are only the same when the background is opaque.
+        const bool hide = !tile || bg.a == 255;
+        bool partial = false, intoFrame = false;
+        if (output) {
+            partial = findDamage(bg);
+            if (!keeps) {
+                // A window: a small repaint goes into the frame kept in a texture (filled in full
+                // first if it does not hold the last frame), a big one straight to the screen.
+                const double share = partial ? static_cast<double>(damage.pixels()) /
+                                                   (static_cast<double>(view.tw) * view.th)
+                                             : 1.0;
+                intoFrame = share <= (tile ? kKeepShareSoftware : kKeepShareGl) && frameTarget();
+                if (!intoFrame || !frameHeld) partial = false;
+                frameHeld = false;
+                if (intoFrame) SDL_SetRenderTarget(sdl, frameTex);
+            }
+        }
+        if (partial && !planQuads(hide, true)) partial = false;
+        if (!partial) planQuads(hide, false);
+        stats->repainted = partial ? damage.pixels() : static_cast<long long>(view.tw) * view.th;
+        if (!partial) {
+            // Opaque pictures over every pixel leave nothing of the clear to see. (The software
+            // renderer's blended copies keep the target's alpha, so there it is always cleared.)
+            if (tile || !cover.covered({0, 0, view.tw, view.th})) clearTarget(bg);
+        } else {
+            std::erase_if(damaged, [&](const PixelRect& d) { return !tile && cover.covered(d); });
+            if (!damaged.empty()) {
+                fills.clear();
+                for (const PixelRect& d : damaged) fills.push_back({d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+                SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(sdl, bg.r, bg.g, bg.b, bg.a);
+                SDL_RenderFillRects(sdl, fills.data(), static_cast<int>(fills.size()));
+                SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+            }
+        }
         // Front to back again, in calls.
         cmds.clear();
         out.clear();
@@ -1463,6 +1674,32 @@ struct Renderer::Impl {
             SDL_RenderFlush(sdl);
             for (SDL_Texture* t : sharp) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         }
+        if (intoFrame) {
+            SDL_SetRenderTarget(sdl, nullptr);
+            SDL_RenderCopy(sdl, frameTex, nullptr, nullptr);
+            frameHeld = true;
+        }
+    }
+
+    // The window's frame texture at the output's size; false when it cannot be made.
+    bool frameTarget() {
+        if (frameTex && frameW == view.tw && frameH == view.th) return true;
+        if (frameFailed) return false;
+        if (frameTex) SDL_DestroyTexture(frameTex);
+        frameHeld = false;
+        frameTex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, view.tw, view.th);
+        if (!frameTex) {
+            logOnce(std::string("renderer: no texture to keep the frame in (every frame drawn in full): ") +
+                    SDL_GetError());
+            frameW = frameH = 0;
+            frameFailed = true;
+            return false;
+        }
+        frameW = view.tw;
+        frameH = view.th;
+        SDL_SetTextureBlendMode(frameTex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(frameTex, SDL_ScaleModeNearest);
+        return true;
     }
 };
 
@@ -1638,6 +1875,8 @@ Renderer::Outcome Renderer::pass(Reuse reuse) {
         clearCaches();
     }
     stats_ = {};
+    // A window's back buffer is undefined after a present; a headless target keeps its pixels.
+    impl_->keeps = platform_.headless();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(platform_.renderer(), &w, &h);
     if (w <= 0 || h <= 0) return Outcome::NotDrawn;
@@ -1755,7 +1994,10 @@ RenderTexture::~RenderTexture() {
     if (!renderer_) return;
     renderer_->impl_->targets.erase(this);
     releaseRuntimeSprite(name_);
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (texture_) {
+        SDL_DestroyTexture(texture_);
+        ++renderer_->impl_->freed;  // a texture made next may take its address
+    }
 }
 
 bool RenderTexture::valid() const {

@@ -48,6 +48,10 @@ struct FrameStats {
     int cut = 0;         // quads drawn only where later opaque quads leave them showing
     int exact = 0;       // quads drawn texel for pixel, sampled nearest
     long long fill = 0;  // pixels of the drawn quads' bounding boxes inside the target (and cuts)
+    int kept = 0;        // quads left out: nothing they reach changed since the frame held
+    // Pixels of the output repainted (its 32-pixel tiles whose picture can have changed since
+    // the frame it held; all of it when drawn in full).
+    long long repainted = 0;
     bool unchanged = false;  // the target or the screen already showed this frame: nothing drawn
 };
 

@@ -130,7 +130,8 @@ struct Walker {
         };
         if (auto c = t.find("color"); c != t.end() && !(alphaOf(*c, 1) > 0)) return;
         if (!(px > 0 && py > 0)) return;
-        const float fontSize = static_cast<float>(static_cast<int>(number("fontSize", 40)));
+        // An int in the component; anything else in the file is the loader's to refuse.
+        const float fontSize = std::trunc(std::clamp(number("fontSize", 40), -1.0e6f, 1.0e6f));
         // The renderer's product of matrices may round a hair apart from this one: a value on the
         // edge of a whole pixel is asked for both ways.
         auto both = [](float v, auto round) {

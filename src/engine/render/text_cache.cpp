@@ -164,7 +164,10 @@ TextTexture TextCache::store(std::uint64_t h, const TextKey& key, SDL_Surface* s
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     Entry& e = entries_[h];
-    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+    if (e.tex.texture) {
+        SDL_DestroyTexture(e.tex.texture);
+        ++freed_;
+    }
     e.text = std::string(key.text);
     e.px = key.px;
     e.outline = key.outline;
@@ -221,7 +224,8 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& made, in
     return out;
 }
 
-void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker) {
+void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker,
+                     bool urgent) {
     if (key.px <= 0 || blank(key.text) || !renderer_) return;
     std::uint64_t h = hashKey(key);
     if (auto it = entries_.find(h); it != entries_.end() && sameKey(it->second, key)) {
@@ -248,20 +252,21 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch
     spec->align = key.align;
     auto job = std::make_shared<PictureJob>(std::move(spec));
     ahead_.emplace(h, Ahead{job, pass, epoch});
-    worker.submit(std::move(job), false);
+    worker.submit(std::move(job), urgent);
 }
 
 double TextCache::upload(double room) {
+    if (ahead_.empty() || !(room > 0)) return 0;
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    Clock::time_point start{};
+    double spent = 0;
     for (auto it = ahead_.begin(); it != ahead_.end();) {
-        if (spent() >= room) break;
         PictureJob& job = *it->second.job;
         if (job.state != PictureJob::Done) {
             ++it;
             continue;
         }
+        if (start == Clock::time_point{}) start = Clock::now();
         if (job.surface) {
             const TextKey key = keyOf(*job.text);
             // Unused until a draw asks for it, so it is as fresh as the pass that wanted it.
@@ -272,8 +277,10 @@ double TextCache::upload(double room) {
             }
         }
         it = ahead_.erase(it);
+        spent = std::chrono::duration<double>(Clock::now() - start).count();
+        if (spent >= room) break;
     }
-    return spent();
+    return spent;
 }
 
 int TextCache::inFlight() const {
@@ -285,7 +292,10 @@ int TextCache::inFlight() const {
 void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge, std::uint64_t epoch) {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.lastUsed + maxAge < pass && it->second.wantedEpoch != epoch) {
-            if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            if (it->second.tex.texture) {
+                SDL_DestroyTexture(it->second.tex.texture);
+                ++freed_;
+            }
             it = entries_.erase(it);
         } else {
             ++it;
@@ -310,7 +320,10 @@ void TextCache::reset(SDL_Renderer* renderer) {
 
 void TextCache::clear() {
     for (auto& [h, e] : entries_)
-        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+        if (e.tex.texture) {
+            SDL_DestroyTexture(e.tex.texture);
+            ++freed_;
+        }
     entries_.clear();
     for (auto& [h, a] : ahead_) PictureWorker::drop(*a.job);
     ahead_.clear();

@@ -56,8 +56,10 @@ class TextCache {
     TextTexture get(const TextKey& key, std::uint64_t pass, int& made, int& madeAhead,
                     PictureWorker& worker);
     // Has the worker make the text unless it is cached or on its way. `pass` marks it wanted,
-    // and `epoch` (the scene change it is wanted after) keeps it until the next one.
-    void want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker);
+    // and `epoch` (the scene change it is wanted after) keeps it until the next one; `urgent`
+    // (needed within frames) goes before the rest of the worker's queue.
+    void want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch, PictureWorker& worker,
+              bool urgent);
     // Textures from texts the worker finished, while `room` seconds last (after a frame).
     // Returns the seconds spent.
     double upload(double room);
@@ -69,6 +71,8 @@ class TextCache {
     void reset(SDL_Renderer* renderer);
     // Texts asked of the worker and not finished.
     int inFlight() const;
+    // Textures freed so far: a new one may take a freed one's address.
+    std::uint64_t freed() const { return freed_; }
 
   private:
     struct Entry {
@@ -100,6 +104,7 @@ class TextCache {
     bool loggedNoFont_ = false;
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::unordered_multimap<std::uint64_t, Ahead> ahead_;
+    std::uint64_t freed_ = 0;
 };
 
 }  // namespace eng::render::detail

@@ -610,6 +610,51 @@ TEST_F(TextsAheadTest, ATextThatChangesOrIsNotMadeYetStillDrawsRight) {
     }
 }
 
+// A text under a scale tween (a pressed button's number, a count popping in) changes pixel size
+// every few frames; the sizes of the way are made ahead, so the draws take them, and every frame
+// is the picture the draws make themselves.
+TEST_F(TextsAheadTest, ATextScalingTakesItsSizesReadyMade) {
+    struct Run {
+        std::vector<std::vector<std::uint8_t>> frames;
+        int texts = 0, ahead = 0;
+    };
+    auto play = [&](bool held) {
+        Run run;
+        scene(sceneWith(textObject("count", "3", R"(, "fontSize": 60, "outlineColor": "#3b2418", "outlineWidth": 4)",
+                                   R"(, "position": [0, 0, 0], "scale": [1.4, 1.4, 1])")));
+        Object* count = world::find("count");
+        EXPECT_NE(count, nullptr);
+        if (!count) return run;
+        renderer().holdPictureWorker(held);
+        tweens::scale(*count, {1, 1, 1}, 0.35f).setEase(tw::Ease::OutBack);
+        frame();
+        drawnFrame();  // the first size, drawn at once; the sizes of the way queued
+        run.frames.push_back(picture());
+        // The worker's own time, with the game stopped.
+        for (int i = 0; i < 4000 && !held && renderer().picturesInFlight() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 30; ++i) {
+            drawnFrame();
+            run.frames.push_back(picture());
+            run.texts += renderer().stats().texts;
+            run.ahead += renderer().stats().textsAhead;
+        }
+        EXPECT_FLOAT_EQ(count->transform().localScale().x, 1);
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+        return run;
+    };
+    const Run drawnThemselves = play(true);
+    const Run madeAhead = play(false);
+    EXPECT_GT(drawnThemselves.texts, 10);  // two textures for each pixel size of the way
+    EXPECT_EQ(madeAhead.texts, 0);
+    EXPECT_EQ(madeAhead.ahead, drawnThemselves.texts);
+    ASSERT_EQ(madeAhead.frames.size(), drawnThemselves.frames.size());
+    for (size_t i = 0; i < madeAhead.frames.size(); ++i)
+        EXPECT_TRUE(madeAhead.frames[i] == drawnThemselves.frames[i]) << "frame " << i;
+}
+
 // What only code knows, said ahead: the string a text will get, copies of an object made under
 // another (their texts and pictures), and a composed picture an image will show. The first
 // frame after the code acted rasterises nothing, and the composition made on the worker is the

@@ -218,6 +218,8 @@ TEST_F(RendererTest, ConsecutiveQuadsOfOneTextureGoOutInOneCall) {
     EXPECT_EQ(renderer().stats().quads, 20);
     engine::reset();
     scene(build(true));
+    // In full: the red ones have not moved, so a repaint of what changed would leave them out.
+    renderer().invalidate();
     renderer().drawFrame();
     EXPECT_EQ(renderer().stats().drawCalls, 20);
 }
