@@ -377,7 +377,8 @@ struct Walker {
         const json* image = typed("Image");
         std::shared_ptr<const res::SpriteInfo> info;
         if (image)
-            if (auto s = image->find("sprite"); s != image->end() && s->is_string()) info = sprite(*s);
+            // An image's sprite field names a sprite whatever its folder (the ads dialog's are in Ads/).
+            if (auto s = image->find("sprite"); s != image->end() && s->is_string()) info = drawnSprite(*s);
         Rect rect{0, 0, 0, 0};
         Vec2 aMin{0.5f, 0.5f}, aMax{0.5f, 0.5f}, size{0, 0}, pivot{0.5f, 0.5f};
         if (const json* rt = typed("RectTransform")) {

@@ -237,8 +237,9 @@ TEST_F(AheadTest, ACodeSizedOrCodeNamedFirstFrameRasterisesNothing) {
 // made while the scene before runs, so the frame that opens it rasterises nothing.
 TEST_F(AheadTest, ADialogCodeOpensIsMadeAheadOnItsOwnCanvas) {
     writeSprites();
+    write("Dialogs/panel.svg", rings(300, 120, "#4040e0", "#a0f0e0"));  // a folder of its own, as the ads'
     write("prefabs/AheadDialog.json", R"({"name": "dialog", "components": [{"type": "Canvas"}], "children": [
-        {"name": "panel", "scale": [1.4, 1.4, 1], "components": [{"type": "Image", "sprite": "Sprite/wide"}, {"type": "AheadPopsIn"}]}]})");
+        {"name": "panel", "scale": [1.4, 1.4, 1], "components": [{"type": "Image", "sprite": "Dialogs/panel"}, {"type": "AheadPopsIn"}]}]})");
     write("scenes/B.json", sceneWith(R"({"name": "item", "scale": [0.1, 0.1, 1], "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
         {"type": "Image"}, {"type": "AheadOpensDialog"}]})"));
     write("scenes/A.json", sceneWith(
