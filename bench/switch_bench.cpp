@@ -1,5 +1,5 @@
-// The first frame of each of the game's scenes at 1280 × 720 on the offscreen OpenGL renderer:
-// the switch (old scene torn down, new one built and woken), its logic and its drawing, with the
+// The first frame of each of the game's scenes at 1280 × 720 on the offscreen OpenGL renderer
+// (and its first half second, BM_Opening): the switch (old scene torn down, new one built and woken), its logic and its drawing, with the
 // survivors the game has. "cold": nothing made ahead (the worker is held, so every sprite is
 // rasterised by the frame itself, as before pictures were made ahead); "ahead": the scene was
 // held back by a background load until the worker had made its pictures. The frame ends by
@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -132,6 +133,61 @@ void BM_FirstFrame(benchmark::State& state) {
     state.counters["texts_ahead"] = textsAhead;
     state.counters["draw_calls"] = calls;
 }
+
+// The first half second of each scene, made ahead as in BM_FirstFrame: its pop-ins and scale-ins
+// (the finger's pulse, dialogs and buttons growing in from nothing, the finales) at 60 frames a
+// second, the worker left to run between frames as it does in the game. The time is the
+// longest of the 30 frames; `rasterised` counts the sprites those frames rasterised themselves.
+void BM_Opening(benchmark::State& state) {
+    Game& g = game();
+    if (!g.ok) {
+        state.SkipWithError("no headless renderer");
+        return;
+    }
+    const std::string name = kScenes[state.range(0)];
+    int rasterised = 0, madeAhead = 0;
+    for (auto _ : state) {
+        engine::reset();
+        g.renderer->clearCaches();
+        instantiatePrefab("prefabs/AudioManager");
+        instantiatePrefab("prefabs/AdManager");
+        scenes::activateNow("Loading");
+        step(*g.renderer);
+        auto load = scenes::loadAsync(name);
+        if (!load) {
+            state.SkipWithError("no such scene");
+            return;
+        }
+        load->allowSceneActivation = false;
+        step(*g.renderer);
+        for (int i = 0; i < 20000 && g.renderer->picturesInFlight() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (i % 10 == 0) step(*g.renderer);
+        }
+        step(*g.renderer);
+        readOnePixel(g.platform);
+        load->allowSceneActivation = true;
+        double longest = 0;
+        rasterised = madeAhead = 0;
+        for (int f = 0; f < 30; ++f) {
+            const auto start = std::chrono::steady_clock::now();
+            step(*g.renderer);
+            readOnePixel(g.platform);
+            const auto end = std::chrono::steady_clock::now();
+            const double took = std::chrono::duration<double>(end - start).count();
+            longest = std::max(longest, took);
+            rasterised += g.renderer->stats().rasterised;
+            madeAhead += g.renderer->stats().madeAhead;
+            // The rest of the frame's 16.7 ms, when the worker makes what is asked for now.
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, 1.0 / 60 - took)));
+        }
+        state.SetIterationTime(longest);
+    }
+    state.SetLabel(name);
+    state.counters["rasterised"] = rasterised;
+    state.counters["made_ahead"] = madeAhead;
+}
+BENCHMARK(BM_Opening)->DenseRange(0, static_cast<int>(std::size(kScenes)) - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The frame after a tap on a page of the level select's overview: sixty buttons made, their
 // numbers and pictures drawn. "cold": nothing of the page drawn before (the worker held);

@@ -13,10 +13,16 @@ namespace game {
 
 using namespace eng;
 
+namespace {
+// The panel bounces in from nothing.
+constexpr Vec3 kPanelFrom{0, 0, 0}, kPanelTo{1, 1, 1};
+constexpr tw::Ease kPanelEase = tw::Ease::OutBounce;
+}  // namespace
+
 void AdsDialogControl::Start() {
     if (Object* p = panel.get()) {
-        p->transform().setLocalScale({0, 0, 0});
-        tweens::scale(*p, {1, 1, 1}, 0.6f).setEase(tw::Ease::OutBounce);
+        p->transform().setLocalScale(kPanelFrom);
+        tweens::scale(*p, kPanelTo, 0.6f).setEase(kPanelEase);
     }
     auto dialogs = world::findWithTag("AdsDialog");
     for (size_t i = 1; i < dialogs.size(); ++i) Object::destroy(dialogs[i]);
@@ -69,6 +75,10 @@ ENG_COMPONENT(AdsDialogControl) {
     t.op("Yes", &AdsDialogControl::Yes);
     t.op("No", &AdsDialogControl::No);
     t.op("Unlock", &AdsDialogControl::Unlock);
+    // Told as the dialog's own: the panel is all of it that shows but the plain veil.
+    Vec3 lo, hi;
+    tweens::reach(kPanelFrom, kPanelTo, kPanelEase, lo, hi);
+    t.drawnScaled(lo, hi);
 }
 ENG_COMPONENT(ShowFullAd) { t.op("ShowAd", &ShowFullAd::ShowAd); }
 

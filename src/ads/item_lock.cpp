@@ -37,12 +37,15 @@ void ItemLock::Awake() {
     }
 }
 
+std::string ItemLock::badgeName(int type) { return "Ads/watchVideo_" + std::to_string(type); }
+std::string ItemLock::dialogName(int type) { return "Ads/AdsDialog_" + std::to_string(type); }
+
 void ItemLock::CreateLock() {
     Object* badge = Object::create("lock", &object());
     auto* rt = badge->addComponent<RectTransform>();
     if (auto* own = object().getComponent<RectTransform>()) rt->setSize(own->size());
     auto* img = badge->addComponent<Image>();
-    img->sprite = Sprite::load("Ads/watchVideo_" + std::to_string(spriteType));
+    img->sprite = Sprite::load(badgeName(spriteType));
     // The badge is part of the item: touches on it reach the item's filter below.
     img->raycastTarget = false;
     badge->transform().setLocalPosition({0, 0, 0});
@@ -61,7 +64,7 @@ bool ItemLock::isRaycastLocationValid(Vec2) const {
 }
 
 void ItemLock::ShowDialog() {
-    Object* dialog = instantiatePrefab("Ads/AdsDialog_" + std::to_string(spriteType));
+    Object* dialog = instantiatePrefab(dialogName(spriteType));
     if (!dialog) return;  // the loader said why; the item stays locked
     if (auto* c = dialog->getComponent<AdsDialogControl>()) {
         c->lockObj = lockBtn;
@@ -79,6 +82,13 @@ ENG_COMPONENT(ItemLock) {
     t.field("spriteType", &ItemLock::spriteType);
     t.op("CreateLock", &ItemLock::CreateLock);
     t.op("ShowDialog", &ItemLock::ShowDialog);
+    // Its badge, in the item's rectangle, and the dialog a tap opens.
+    t.shows([](const json& c, std::vector<std::string>& names) {
+        int type = 1;
+        if (auto f = c.find("spriteType"); f != c.end() && f->is_number_integer()) type = f->get<int>();
+        names.push_back(ItemLock::badgeName(type));
+        names.push_back(ItemLock::dialogName(type));
+    });
 }
 
 }  // namespace game

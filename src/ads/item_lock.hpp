@@ -14,6 +14,8 @@ namespace game {
 class ItemLock : public eng::Component, public eng::RaycastFilter {
 public:
     int spriteType = 1;
+    static std::string badgeName(int spriteType);
+    static std::string dialogName(int spriteType);
     static inline bool isAdsOpen = true;
     eng::Ref<eng::Object> lockBtn;
     mutable bool isClickDown = false;

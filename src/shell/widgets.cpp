@@ -44,16 +44,22 @@ void SetChildsTop::SetChilsPos() {
     }
 }
 
+namespace {
+// The pop-ins, also told to the registry so their pictures are made before the scene opens.
+constexpr Vec3 kFingerFrom{0.6f, 0.6f, 1}, kDialogFrom{0, 0, 0}, kLineFrom{1, 0, 1}, kSmokeFrom{0.3f, 0.3f, 1};
+constexpr Vec3 kRest{1, 1, 1};
+}  // namespace
+
 void FingerControl::OnEnable() {
     tween_.kill();
-    transform().setLocalScale({0.6f, 0.6f, 1});
-    tween_ = tweens::scale(object(), {1, 1, 1}, 0.4f).setEase(tw::Ease::OutBack);
+    transform().setLocalScale(kFingerFrom);
+    tween_ = tweens::scale(object(), kRest, 0.4f).setEase(tw::Ease::OutBack);
 }
 
 void DialogAnimation::OnEnable() {
     tween_.kill();
-    transform().setLocalScale({0, 0, 0});
-    tween_ = tweens::scale(object(), {1, 1, 1}, 0.4f).setEase(tw::Ease::OutBack);
+    transform().setLocalScale(kDialogFrom);
+    tween_ = tweens::scale(object(), kRest, 0.4f).setEase(tw::Ease::OutBack);
 }
 
 void LineAnimation::OnEnable() {
@@ -65,8 +71,8 @@ void LineAnimation::OnEnable() {
     float h = 0;
     if (auto* rt = object().getComponent<RectTransform>()) h = rt->rect().height;
     transform().setLocalPosition(rest_ + Vec3{0, h / 2, 0});
-    transform().setLocalScale({1, 0, 1});
-    grow_ = tweens::scale(object(), {1, 1, 1}, 1);
+    transform().setLocalScale(kLineFrom);
+    grow_ = tweens::scale(object(), kRest, 1);
     drop_ = tweens::moveLocalBy(object(), {0, -h / 2, 0}, 1);
 }
 
@@ -123,7 +129,7 @@ void ChangeImage::Change() {
 }
 
 void SmokeControl::reset() {
-    transform().setLocalScale({0.3f, 0.3f, 1});
+    transform().setLocalScale(kSmokeFrom);
     if (Image* img = imageOf(object())) img->color = {1, 1, 1, 0};
     transform().setLocalPosition(oldPos);
 }
@@ -145,15 +151,23 @@ void SmokeControl::Start() {
         })
         .appendInterval(loopWaitTime)
         .insert(0, tweens::moveLocal(object(), oldPos + Vec3{0, smokeMoveDistance, 0}, 4))
-        .insert(0, tweens::scale(object(), {1, 1, 1}, 4))
+        .insert(0, tweens::scale(object(), kRest, 4))
         .setDelay(startWaitTime)
         .setLoops(-1, tw::LoopType::Restart);  // back to rest every pass, whatever the default
 }
 
 ENG_COMPONENT(SetChildsTop) { t.op("SetChilsPos", &SetChildsTop::SetChilsPos); }
-ENG_COMPONENT(FingerControl) {}
-ENG_COMPONENT(DialogAnimation) {}
-ENG_COMPONENT(LineAnimation) {}
+// Scales from `from` to the rest size as the component wakes: what the registry is told.
+template <class T>
+void growsIn(TypeBuilder<T>& t, Vec3 from, tw::Ease ease) {
+    Vec3 lo, hi;
+    tweens::reach(from, kRest, ease, lo, hi);
+    t.drawnScaled(lo, hi);
+}
+
+ENG_COMPONENT(FingerControl) { growsIn(t, kFingerFrom, tw::Ease::OutBack); }
+ENG_COMPONENT(DialogAnimation) { growsIn(t, kDialogFrom, tw::Ease::OutBack); }
+ENG_COMPONENT(LineAnimation) { growsIn(t, kLineFrom, tw::Ease::Linear); }
 ENG_COMPONENT(AlphaEventSet) {}
 ENG_COMPONENT(MaskControl) {
     t.op("ShowMask", &MaskControl::ShowMask);
@@ -173,6 +187,7 @@ ENG_COMPONENT(ChangeImage) {
     t.op("Change", &ChangeImage::Change);
 }
 ENG_COMPONENT(SmokeControl) {
+    growsIn(t, kSmokeFrom, tw::Ease::Linear);
     t.field("smokeMoveDistance", &SmokeControl::smokeMoveDistance);
     t.field("startWaitTime", &SmokeControl::startWaitTime);
     t.field("loopWaitTime", &SmokeControl::loopWaitTime);

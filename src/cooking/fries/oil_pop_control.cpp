@@ -4,6 +4,7 @@
 #include "engine/core/random.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/sprite.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace game::fries {
@@ -16,6 +17,9 @@ constexpr const char* kFrames[4] = {"Sprite/oil_pop_0", "Sprite/oil_pop_1", "Spr
 }  // namespace
 
 void OilPopControl::OnEnable() {
+    // Its frames are shown in its own rectangle; a wave of pops would make them all at once.
+    if (auto* rt = object().getComponent<RectTransform>())
+        for (const char* frame : kFrames) render::announce(object(), frame, rt->size());
     startRoutine("ChangeImage", ChangeImage());
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/sprite.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/ui.hpp"
@@ -37,6 +38,23 @@ bool plainName(const std::string& s) {
 
 void HotdogDone::Start() {
     setNowFoodType(salad);
+    // Each topping a button offers is laid on the hot dog at its own size: made before the tap.
+    struct Offer {
+        Ref<Object>* buttons;
+        const char* prefix;
+        Ref<Object>* layer;
+    };
+    const Offer offers[] = {{&saladBtns, "Sprite/front_0", &front}, {&saladBtns, "Sprite/back_0", &back},
+                            {&cheeseBtns, "Sprite/mid_1", &mid},    {&sauceBtns, "Sprite/mid_2", &mid}};
+    for (const Offer& o : offers) {
+        Object* panel = o.buttons->get();
+        Object* layer = o.layer->get();
+        if (!panel || !layer) continue;
+        for (size_t i = 0; i < panel->childCount(); ++i) {
+            const std::string sel = selectorOf(panel->child(i)->name);
+            if (plainName(sel)) render::announce(*layer, o.prefix + sel);
+        }
+    }
 }
 
 void HotdogDone::setNowFoodType(int v) {

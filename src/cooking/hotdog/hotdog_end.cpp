@@ -10,11 +10,16 @@ namespace game::hotdog {
 
 using namespace eng;
 
+namespace {
+// The finale grows from this to that as the scene opens.
+constexpr Vec3 kFrom{0.7f, 0.7f, 1}, kTo{1.2f, 1.2f, 1};
+}  // namespace
+
 void HotdogEnd::Start() {
     cooking::sfx("end");
-    transform().setLocalScale({0.7f, 0.7f, 1});
+    transform().setLocalScale(kFrom);
     transform().setLocalPosition({9, 20, 0});
-    tweens::scale(object(), {1.2f, 1.2f, 1}, 1);
+    tweens::scale(object(), kTo, 1);
     tweens::moveLocal(object(), {9, -110, 1}, 1);
     invoke("StartRayAndSmoke", 1);
 }
@@ -39,6 +44,9 @@ void ShowHotdog::Start() {
 }
 
 ENG_COMPONENT(HotdogEnd) {
+    Vec3 lo, hi;
+    tweens::reach(kFrom, kTo, tw::Ease::Linear, lo, hi);
+    t.drawnScaled(lo, hi);
     t.field("rays", &HotdogEnd::rays);
     t.field("smoke", &HotdogEnd::smoke);
     t.op("StartRayAndSmoke", &HotdogEnd::StartRayAndSmoke);

@@ -2,6 +2,7 @@
 
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/store/key_store.hpp"
 #include "engine/ui/event_system.hpp"
 
@@ -20,6 +21,8 @@ Sprite spriteOf(const Ref<Image>& img) {
 
 void store(const char* key, const Sprite& s) {
     keyStore().setString(key, storedSpriteName(s));
+    // The finale shows the choice: its pictures are made for the new one.
+    render::readAheadAgain();
 }
 
 // Squash and back: the pop of a tapped tab.

@@ -5,6 +5,7 @@
 #include "cooking/wings/step_control.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace game::wings {
@@ -26,7 +27,14 @@ StepControl* Egg::controller() const {
     return b ? b->getComponent<StepControl>() : nullptr;
 }
 
-void Egg::Start() { oldPos = transform().localPosition(); }
+void Egg::Start() {
+    oldPos = transform().localPosition();
+    // The cracking frames follow each other fast: their pictures are made while the egg waits.
+    if (Object* pic = object().child(1))
+        for (int n = 1; n <= kCrackFrames; ++n) render::announce(*pic, frameName(n));
+}
+
+std::string Egg::frameName(int n) { return "Sprite/egg_" + std::to_string(n); }
 
 void Egg::setState(int v) {
     state_ = v;
@@ -49,8 +57,8 @@ void Egg::setState(int v) {
 Routine Egg::EggAnimation() {
     transform().setLocalScale({1, 1, 1});
     sfx("eggbeater");
-    for (int n = 1; n <= 4; ++n) {
-        showSprite(object().child(1), Sprite::load("Sprite/egg_" + std::to_string(n)));
+    for (int n = 1; n <= kCrackFrames; ++n) {
+        showSprite(object().child(1), Sprite::load(frameName(n)));
         co_await eng::wait(kFrameSeconds);
     }
     setActive(eggInBowl.get(), true);

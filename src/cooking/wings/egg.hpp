@@ -19,6 +19,8 @@ class Egg : public eng::Component {
     // Where the egg cracks, above its yolk in the bowl (world units).
     static constexpr eng::Vec3 kCrackAbove{0, 10, 0};
     static constexpr double kFrameSeconds = 0.3;
+    static constexpr int kCrackFrames = 4;
+    static std::string frameName(int n);  // the sprite of cracking frame n, from 1
 
     eng::Ref<eng::Object> bowl;       // carries StepControl
     eng::Ref<eng::Object> eggInBowl;  // its yolk in the bowl, hidden until it has cracked

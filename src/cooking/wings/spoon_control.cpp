@@ -7,6 +7,7 @@
 #include "cooking/wings/step_control.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -52,6 +53,9 @@ void SpoonControl::setState(int v) {
     switch (v) {
         case shouldDo:
             doAnimation(seq, object());
+            // The stirring frames come as fast as the finger moves: made while it gets there.
+            if (Object* b = eggInBowl.get())
+                for (int i = 1; i <= kLastFrame; ++i) render::announce(*b, frameName(i));
             break;
         case inbowl:
             if (Object* b = bowl.get()) deactivateUnder(*b, eggInBowl.get());
@@ -133,7 +137,7 @@ void SpoonControl::stir() {
     // One long movement may carry the index past the last frame: that finishes too.
     int n = std::min(static_cast<int>((100 - allDistance) * 0.0625f), kLastFrame);
     if (!framesLoaded_) {
-        for (int i = 0; i <= kLastFrame; ++i) frames_[static_cast<size_t>(i)] = Sprite::load("Sprite/eggsInBowl_" + std::to_string(i));
+        for (int i = 0; i <= kLastFrame; ++i) frames_[static_cast<size_t>(i)] = Sprite::load(frameName(i));
         framesLoaded_ = true;
     }
     showSprite(eggInBowl.get(), frames_[static_cast<size_t>(std::max(n, 0))]);

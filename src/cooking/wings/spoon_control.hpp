@@ -2,6 +2,7 @@
 // The spoon of the batter scene: on its turn it wiggles; dropped into the bowl it stays there,
 // and moving it with the button held stirs the batter, which thickens frame by frame.
 #include <array>
+#include <string>
 
 #include "cooking/common/cooking.hpp"
 #include "engine/core/math.hpp"
@@ -22,6 +23,7 @@ class SpoonControl : public eng::Component {
     static constexpr float kFullStir = 96;
     static constexpr float kPixelsPerUnit = 100;
     static constexpr int kLastFrame = 6;
+    static std::string frameName(int i) { return "Sprite/eggsInBowl_" + std::to_string(i); }
     // Its home once it is in the bowl (local).
     static constexpr eng::Vec3 kInBowlHome{0, -30, 0};
 

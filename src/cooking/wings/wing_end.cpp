@@ -21,6 +21,9 @@ bool plainName(const std::string& n) {
     return true;
 }
 
+constexpr Vec3 kFrom{0.7f, 0.7f, 1}, kTo{1.2f, 1.2f, 1};
+constexpr const char* kChoices[] = {"bucket", "snack", "sauce"};
+
 // An image that cannot show the choice keeps the scene's own picture and size.
 void show(const Ref<Image>& ref, const char* key) {
     Image* img = ref.get();
@@ -54,14 +57,14 @@ Sprite choiceSprite(const std::string& key) {
 }
 
 void WingEnd::Start() {
-    show(bucketSprite, "bucket");
-    show(snacksSprite, "snack");
-    show(saucesSprite, "sauce");
+    show(bucketSprite, kChoices[0]);
+    show(snacksSprite, kChoices[1]);
+    show(saucesSprite, kChoices[2]);
     cooking::sfx("end");
     Transform& t = transform();
-    t.setLocalScale({0.7f, 0.7f, 1});
+    t.setLocalScale(kFrom);
     t.setLocalPosition({9, 20, 0});
-    tweens::scale(object(), {1.2f, 1.2f, 1}, kMotionSeconds);
+    tweens::scale(object(), kTo, kMotionSeconds);
     tweens::moveLocal(object(), {9, -110, 1}, kMotionSeconds);
     invoke("StartRayAndSmoke", kMotionSeconds);
 }
@@ -78,6 +81,16 @@ ENG_COMPONENT(WingEnd) {
     t.field("rays", &WingEnd::rays);
     t.field("smoke", &WingEnd::smoke);
     t.op("StartRayAndSmoke", &WingEnd::StartRayAndSmoke);
+    Vec3 lo, hi;
+    tweens::reach(kFrom, kTo, tw::Ease::Linear, lo, hi);
+    t.drawnScaled(lo, hi);
+    // The stored choices, at their own size (a bad or missing one is the finale's to report).
+    t.shows([](const json&, std::vector<std::string>& names) {
+        KeyStore& ks = keyStore();
+        for (const char* key : kChoices)
+            if (ks.hasKey(key))
+                if (std::string n = ks.getString(key); plainName(n)) names.push_back("Sprite/" + n);
+    });
 }
 
 }  // namespace game::wings

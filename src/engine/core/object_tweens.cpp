@@ -132,6 +132,22 @@ bool scaleReach(const Object& o, Vec3& lo, Vec3& hi) {
     return any;
 }
 
+void reach(Vec3 from, Vec3 to, tw::Ease ease, Vec3& lo, Vec3& hi) {
+    auto [e0, e1] = easeRange(ease);
+    const float f[3] = {from.x, from.y, from.z}, t[3] = {to.x, to.y, to.z};
+    float l[3], h[3];
+    for (int k = 0; k < 3; ++k) {
+        l[k] = h[k] = f[k];
+        for (float e : {1.0f, e0, e1}) {
+            const float v = f[k] + (t[k] - f[k]) * e;
+            l[k] = std::min(l[k], v);
+            h[k] = std::max(h[k], v);
+        }
+    }
+    lo = {l[0], l[1], l[2]};
+    hi = {h[0], h[1], h[2]};
+}
+
 tw::Accessor accessorFor(Handled& owner, void* ctx, void (*get)(void*, float*),
                          void (*set)(void*, const float*), int components) {
     tw::Accessor a;

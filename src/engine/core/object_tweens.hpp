@@ -27,6 +27,9 @@ tw::Tween scaleBy(Object& o, Vec3 change, float duration);
 // scale from where it is now, per axis, ease overshoot included; false when there are none. The
 // renderer uses it to make the sizes a growing picture will pass through before it gets there.
 bool scaleReach(const Object& o, Vec3& lo, Vec3& hi);
+// The lowest and highest local scale, per axis, a scale tween from `from` to `to` with `ease`
+// passes through, overshoot included.
+void reach(Vec3 from, Vec3 to, tw::Ease ease, Vec3& lo, Vec3& hi);
 // The objects that have scale tweens, sorted (by address), each once; forgets the ended ones.
 // Cheap when there are none.
 void scaleTweened(std::vector<const Object*>& out);

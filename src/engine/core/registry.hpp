@@ -69,6 +69,17 @@ struct OpInfo {
     std::function<void(Component&, const Value&)> call;
 };
 
+// What a type's code does to its object's pictures that its scene data cannot tell, so they can be
+// rasterised before the scene opens (render/scene_pictures.hpp): the local scales it gives the
+// object as it starts or is enabled, and the pictures it shows by name.
+struct PictureHints {
+    bool scaled = false;
+    Vec3 lo{1, 1, 1}, hi{1, 1, 1};  // smallest and largest local scale, per axis
+    // Sprites (shown in the object's rectangle, or at their own size where it has no image) and
+    // prefabs it makes, from the component's scene data.
+    std::function<void(const json& component, std::vector<std::string>& names)> shows;
+};
+
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
@@ -77,6 +88,7 @@ struct TypeInfo {
     std::vector<OpInfo> ops;
     std::vector<std::type_index> bases;
     bool merged = false;
+    PictureHints pictures;
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;
 };
@@ -296,6 +308,20 @@ public:
     TypeBuilder& opFn(std::string name, ArgKind kind, std::function<void(T&, const Value&)> fn) {
         OpInfo o{std::move(name), kind, [fn](Component& c, const Value& v) { fn(static_cast<T&>(c), v); }};
         replaceOrAdd(info_.ops, std::move(o));
+        return *this;
+    }
+
+    // As it starts or is enabled, the type's code gives its object local scales between `lo` and
+    // `hi` (tweens::reach gives a tween's, ease included).
+    TypeBuilder& drawnScaled(Vec3 lo, Vec3 hi) {
+        info_.pictures.scaled = true;
+        info_.pictures.lo = lo;
+        info_.pictures.hi = hi;
+        return *this;
+    }
+    // Pictures the type's code shows that no field names (see PictureHints::shows).
+    TypeBuilder& shows(std::function<void(const json& component, std::vector<std::string>& names)> fn) {
+        info_.pictures.shows = std::move(fn);
         return *this;
     }
 

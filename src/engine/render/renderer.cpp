@@ -49,8 +49,12 @@ constexpr std::int64_t kMaxAheadPixels = 48 << 20;
 constexpr int kMaxReachBuckets = 24;
 // Passes a picture made ahead is kept after its scene stopped wanting it.
 constexpr std::uint64_t kAheadGrace = 120;
-// Frames after a switch before the files of the scenes after it are read.
+// Passes an announced picture is kept asked for.
+constexpr std::uint64_t kAnnouncedPasses = 3600;
+// Frames after a switch before the files of the scenes after it are read: at the latest, and at
+// the earliest when the frames leave room for one.
 constexpr std::uint64_t kWalkDelay = 30;
+constexpr std::uint64_t kFirstWalk = 3;
 
 // Local units → target pixels, y down.
 struct Map {
@@ -214,6 +218,13 @@ struct Renderer::Impl {
         std::uint64_t content = 0;  // names the picture in `copies`
         bool usable() const { return px && w > 0 && h > 0; }
     };
+    // A picture the game said it will show on an object.
+    struct Announced {
+        Ref<Object> where;
+        std::shared_ptr<const res::SpriteInfo> info;
+        Vec2 size;
+        std::uint64_t until = 0;  // the last pass it is asked for
+    };
     struct Run {
         SpriteTex* sprite;  // null: texture below (text) or none (solid)
         SDL_Texture* texture;
@@ -319,10 +330,14 @@ struct Renderer::Impl {
     std::string trackedScene, trackedBackground;
     std::vector<std::string> walks;  // scenes whose files are still to be read, one a frame
     std::vector<std::string> walked;
+    std::vector<std::string> leads;  // the scenes the active one leads to
     std::uint64_t sceneEpoch = 1;  // goes up with every scene change
     bool sweepAfterWalks = false;
     bool switchedThisPass = false;
     std::uint64_t ticks = 0, switchTick = 0;  // frames seen by track()
+    double lastFrameSeconds = 1;  // the last frame's drawing and textures
+    double walkSeconds = 0.002;   // learnt: what reading a scene's file costs
+    std::vector<Announced> announced;
     bool reaching = false;  // some scale tween is running this pass
     std::vector<const Object*> tweened;  // the objects it moves, sorted
     std::vector<float> reachKs;  // a scaling text's steps, reused
@@ -509,6 +524,8 @@ struct Renderer::Impl {
         aheadInFlight = 0;
         walks.clear();
         walked.clear();
+        leads.clear();
+        announced.clear();
         trackedScene.clear();
         trackedBackground.clear();
     }
@@ -576,19 +593,53 @@ struct Renderer::Impl {
 
     // The sizes a picture passes through while scale tweens take it from `lo` to `hi` pixels per
     // unit, the nearest first.
-    void requestReach(const Sprite& sprite, float lo, float hi) {
-        const res::SpriteInfo& info = *sprite.info();
+    void requestReach(const std::shared_ptr<const res::SpriteInfo>& sprite, float lo, float hi) {
+        const res::SpriteInfo& info = *sprite;
         if (!isScalable(info) || info.composed || detail::isRuntime(&info)) return;
         if (!(info.width > 0 && info.height > 0)) return;
         int top = bucketOf(info, hi), bottom = std::max(bucketOf(info, lo), top - kMaxReachBuckets + 1);
         if (top == bottom) return;
         // Urgent jobs are taken newest first: the far end goes in first.
-        for (int k = top; k >= bottom; --k) requestAhead(sprite.shared(), k, true);
+        for (int k = top; k >= bottom; --k) requestAhead(sprite, k, true);
+    }
+
+    // Where the announced pictures' objects are now: the size steps their draws will need.
+    void requestAnnounced() {
+        for (size_t i = announced.size(); i-- > 0;) {
+            Announced& a = announced[i];
+            const Object* o = a.where.get();
+            if (!o || pass > a.until) {
+                announced.erase(announced.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            const Canvas* canvas = nullptr;
+            for (const Object* p = o; p && !canvas; p = p->parent())
+                if (auto* c = p->getComponent<Canvas>(); c && c->isRoot()) canvas = c;
+            if (!canvas) continue;
+            const bool overlay = canvas->overlay();
+            if (overlay && !view.overlays) continue;
+            const res::SpriteInfo& info = *a.info;
+            const Vec2 size = a.size.x > 0 && a.size.y > 0 ? a.size : Vec2{info.width, info.height};
+            auto needAt = [&](const Map& m) {
+                return std::max(m.scaleX() * size.x / info.width, m.scaleY() * size.y / info.height);
+            };
+            Object& obj = const_cast<Object&>(*o);
+            Map lo, hi;
+            if (reaching && reachOf(obj, overlay, lo, hi))
+                requestReach(a.info, needAt(lo), needAt(hi));
+            requestAhead(a.info, bucketOf(info, needAt(compose(view, overlay, obj.transform().worldMatrix()))), false);
+        }
     }
 
     // Once a frame, on the draw thread: a new scene, or one being read in the background, has
     // its file read (one a frame) and its pictures and those of the scenes it leads to queued.
     void track() {
+        // Where the last pass drew (a headless run draws only the frames it keeps).
+        if (!announced.empty() && view.tw > 0) {
+            tweens::scaleTweened(tweened);
+            reaching = !tweened.empty();
+            requestAnnounced();
+        }
         switchedThisPass = false;
         const std::string& active = scenes::activeName();
         if (active != trackedScene) {
@@ -611,10 +662,13 @@ struct Renderer::Impl {
             if (!background.empty()) walks.insert(walks.begin(), background);
         }
         // A scene's first frames are its busiest (the switch, its pop-ins, whose sizes the worker
-        // makes): the files of the scenes after it are read from half a second on.
+        // makes): the files of the scenes after it are read once the frames leave room for
+        // them, or from half a second on.
         ++ticks;
         if (switchedThisPass) switchTick = ticks;
-        if (ticks < switchTick + kWalkDelay && (walks.empty() || walks.front() != trackedBackground)) return;
+        const bool room = ticks >= switchTick + kFirstWalk && lastFrameSeconds + walkSeconds < kUploadRoom;
+        if (!room && ticks < switchTick + kWalkDelay && (walks.empty() || walks.front() != trackedBackground))
+            return;
         if (walks.empty()) {
             if (sweepAfterWalks) sweepAhead(kAheadGrace);
             sweepAfterWalks = false;
@@ -624,6 +678,7 @@ struct Renderer::Impl {
         walks.erase(walks.begin());
         if (name.empty() || std::find(walked.begin(), walked.end(), name) != walked.end()) return;
         walked.push_back(name);
+        const Uint64 t0 = SDL_GetPerformanceCounter();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(sdl, &w, &h);
         detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
@@ -639,8 +694,13 @@ struct Renderer::Impl {
             key.align = t.align;
             texts.want(key, pass, sceneEpoch, worker, false);
         }
-        if (name == trackedScene)
+        if (name == trackedScene) {
+            leads = sp.leadsTo;
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));
+        }
+        const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) /
+                            static_cast<double>(SDL_GetPerformanceFrequency());
+        walkSeconds = 0.5 * walkSeconds + 0.5 * took;
     }
 
     // Pictures no scene ahead wants any more.
@@ -661,8 +721,12 @@ struct Renderer::Impl {
     // needs it); on the web, the jobs themselves, a slice.
     void upload(double spent) {
         if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
-        if (!sdl) return;
+        if (!sdl) {
+            lastFrameSeconds = spent;
+            return;
+        }
         spent += texts.upload(kUploadRoom - spent);
+        lastFrameSeconds = spent;
         if (aheadInFlight == 0) return;
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         for (auto& [info, list] : ahead)
@@ -673,6 +737,7 @@ struct Renderer::Impl {
                 makeAheadTexture(a);
                 const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) / tick;
                 spent += took;
+                lastFrameSeconds = spent;
                 uploadSecondsPerPixel = 0.7 * uploadSecondsPerPixel +
                                         0.3 * took / static_cast<double>(std::max<std::int64_t>(a.pixels, 1));
             }
@@ -994,7 +1059,7 @@ struct Renderer::Impl {
         };
         float need = needAt(m);
         Map lo, hi;
-        if (reaching && reachOf(o, overlay, lo, hi)) requestReach(img.sprite, needAt(lo), needAt(hi));
+        if (reaching && reachOf(o, overlay, lo, hi)) requestReach(img.sprite.shared(), needAt(lo), needAt(hi));
         if (shape.type == ImageType::Sliced && info.width > 0 && info.height > 0 && need > 0) {
             // The texture will have at least `need` pixels per unit: half of one of those is
             // at least half a texel.
@@ -1124,7 +1189,7 @@ struct Renderer::Impl {
             const float perSize = std::max(m.scaleX(), m.scaleY()) / std::max(info->width, 1e-3f);
             s = use(ps.sprite, perSize * biggest);
             // Particles change size as they live: the steps between are made ahead.
-            requestReach(ps.sprite, perSize * std::min(ps.startSize, ps.endSize),
+            requestReach(ps.sprite.shared(), perSize * std::min(ps.startSize, ps.endSize),
                          perSize * std::max(ps.startSize, ps.endSize));
         }
         bool failed = s && s->failed;
@@ -2084,6 +2149,36 @@ int Renderer::picturesInFlight() const {
 }
 
 void Renderer::holdPictureWorker(bool hold) { impl_->worker.hold(hold); }
+
+void Renderer::readAheadAgain() {
+    Impl& m = *impl_;
+    for (const std::string& next : m.leads) {
+        std::erase(m.walked, next);
+        if (std::find(m.walks.begin(), m.walks.end(), next) == m.walks.end()) m.walks.push_back(next);
+    }
+}
+
+void readAheadAgain() {
+    if (Renderer* r = Renderer::current()) r->readAheadAgain();
+}
+
+void Renderer::announce(const Object& where, const std::string& sprite, Vec2 size) {
+    // Nothing is drawn before the target exists (a headless run without pictures makes none).
+    if (!platform_.realized()) return;
+    auto info = detail::drawnSprite(sprite);
+    if (!info || !isScalable(*info)) return;
+    auto& list = impl_->announced;
+    for (Impl::Announced& a : list)
+        if (a.where.get() == &where && a.info == info && a.size.x == size.x && a.size.y == size.y) {
+            a.until = impl_->pass + kAnnouncedPasses;
+            return;
+        }
+    list.push_back({Ref<Object>(const_cast<Object*>(&where)), std::move(info), size, impl_->pass + kAnnouncedPasses});
+}
+
+void announce(const Object& where, const std::string& sprite, Vec2 size) {
+    if (Renderer* r = Renderer::current()) r->announce(where, sprite, size);
+}
 
 void Renderer::render() {
     const Uint64 start = SDL_GetPerformanceCounter();

@@ -22,9 +22,14 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/sprite.hpp"
 
 struct SDL_Texture;
+
+namespace eng {
+class Object;
+}
 
 namespace eng::render {
 
@@ -115,6 +120,16 @@ class Renderer : public System {
     // or while a background load holds it; the sizes a scale tween will take a sprite through):
     // scene files still to be read for them, and pictures the worker has not finished.
     int picturesInFlight() const;
+    // The game will show `sprite` (a sprite's resource name) on `where` before long, drawn simple
+    // in an upright rectangle of `size` canvas units in `where`'s space (the sprite's native size
+    // when zero): its picture is made ahead at the size step that draw will need, as long as
+    // `where` lives (every step a scale tween takes it through, while one does), for a minute at
+    // most. Only a draw needing exactly that step takes it, so a wrong guess changes no picture.
+    // A name that is no sprite, or one of a kind not made ahead, is passed over without a word.
+    void announce(const Object& where, const std::string& sprite, Vec2 size = {});
+    // What the scenes the running one leads to will show has changed (a choice stored for
+    // them): their files are read again for it.
+    void readAheadAgain();
     // Holds the worker that makes them: nothing new starts (a draw that needs one makes it
     // itself). For tests that need an order of events.
     void holdPictureWorker(bool hold);
@@ -141,6 +156,11 @@ class Renderer : public System {
     std::uint64_t framesReused_ = 0;
     std::vector<std::string> shotPaths_;
 };
+
+// Renderer::announce on the running game's renderer; nothing when there is none.
+void announce(const Object& where, const std::string& sprite, Vec2 size = {});
+// Renderer::readAheadAgain on the running game's renderer; nothing when there is none.
+void readAheadAgain();
 
 // Writes RGBA pixels (rows top first) as a PNG, atomically (a partial file never stays under
 // `path`); false with one log line on failure.

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/core/registry.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/render/ahead.hpp"
 #include "engine/render/geometry.hpp"
@@ -23,6 +24,9 @@ using nlohmann::json;
 
 constexpr int kMaxDepth = 64;
 constexpr int kMaxPrefabDepth = 4;
+// Size steps made below the largest for one picture an object shrinks from as it starts: down to
+// a sixteenth (a pop-in's first frame on its way is at a fifth or so), then the zero size.
+constexpr int kMaxSteps = 12;
 
 // Names that are plain resource paths: anything else would be refused (and logged) by the
 // resources, which is the scene load's business, not ours.
@@ -74,6 +78,15 @@ float alphaOf(const json& c, float fallback) {
     return fallback;
 }
 
+float canvasScale(const json& canvas, int screenW, int screenH);
+
+const json* canvasOf(const json& root) {
+    if (auto c = root.find("components"); c != root.end() && c->is_array())
+        for (auto& one : *c)
+            if (one.is_object() && one.value("type", "") == "Canvas") return &one;
+    return nullptr;
+}
+
 struct Walker {
     using Expected = ahead::detail::Expected;
     float pxPerUnit = 1;  // target pixels per canvas unit of the root canvas being walked
@@ -83,6 +96,10 @@ struct Walker {
     std::set<std::string> scenesSeen;
     std::string self;
     int prefabDepth = 0;
+    float shrink = 1;  // the least share of its size the object walked is drawn at (code's scales)
+    float toTarget = 1;  // target pixels per screen pixel
+    int screenW = 0, screenH = 0;
+    int rootDepth = 0;  // the prefab depth the root canvas being walked is at
     const std::vector<Expected>* expected = nullptr;
     // Copies said by code: where the copied object and the parent of the copies were found.
     struct Frame {
@@ -161,15 +178,33 @@ struct Walker {
     }
 
     std::shared_ptr<const res::SpriteInfo> sprite(const std::string& name) {
-        if (!plainName(name) || name.rfind("Sprite/", 0) != 0) return nullptr;
-        // Only files the renderer draws by itself (compositions read other resources).
-        auto file = res::find(name, {".svg", ".png", ".sprite.json"});
-        if (!file) return nullptr;
-        std::string ext = file->extension().string();
-        if (ext != ".svg" && ext != ".png") return nullptr;
-        auto info = res::sprite(name);
-        if (!info || info->composed || !(info->width > 0 && info->height > 0)) return nullptr;
-        return info;
+        return name.rfind("Sprite/", 0) == 0 ? drawnSprite(name) : nullptr;
+    }
+
+    // A root canvas: laid out for the screen, its scale its layout's.
+    void canvasRoot(const json& root, const json& canvas) {
+        const float keepPx = pxPerUnit;
+        const Rect keepRect = rootRect;
+        const float sf = canvasScale(canvas, screenW, screenH);
+        pxPerUnit = sf * toTarget;
+        rootRect = {0, 0, static_cast<float>(screenW) / sf, static_cast<float>(screenH) / sf};
+        object(root, 1, 1, {0, 0, 0, 0}, 0);
+        pxPerUnit = keepPx;
+        rootRect = keepRect;
+    }
+
+    // A prefab code makes: where it has its own canvas, drawn on it; otherwise at `sx`, `sy`.
+    void prefabAt(const json& prefab, float sx, float sy) {
+        ++prefabDepth;
+        if (const json* canvas = canvasOf(prefab); canvas && screenW > 0 && screenH > 0) {
+            const int keep = rootDepth;
+            rootDepth = prefabDepth;  // its root is a root
+            canvasRoot(prefab, *canvas);
+            rootDepth = keep;
+        } else {
+            object(prefab, sx / pxPerUnit, sy / pxPerUnit, {0, 0, 0, 0}, 0);
+        }
+        --prefabDepth;
     }
 
     // Copies said by code, once the root they are in was walked: the copied object again, under
@@ -187,12 +222,43 @@ struct Walker {
         }
     }
 
-    void want(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
+    void wantOne(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
         if (!info || !(need >= 0) || !std::isfinite(need)) return;
         // Kept apart by a hair under the renderer's size steps; it picks the exact step.
         int key = need > 0 ? static_cast<int>(std::lround(std::log(need) * 1000)) : INT32_MIN;
         if (!seen.insert({info.get(), key}).second) return;
         out.pictures.push_back({info, need});
+    }
+
+    // At `need`, and where code shrinks the object as it starts, every size step down to the
+    // smallest it is drawn at (the renderer's steps).
+    void want(const std::shared_ptr<const res::SpriteInfo>& info, float need) {
+        wantOne(info, need);
+        if (shrink >= 1 || !(need > 0)) return;
+        const float least = need * shrink;
+        int steps = 0;
+        for (float n = need / 1.25f; n > least && steps < kMaxSteps; n /= 1.25f, ++steps) wantOne(info, n);
+        wantOne(info, steps < kMaxSteps ? least : 0);
+    }
+
+    // A name a component's code shows (any folder): a prefab it makes, or a sprite.
+    void shown(const std::string& s, float sx, float sy, Rect rect, const res::SpriteInfo* shownIn) {
+        if (!plainName(s)) return;
+        if (prefabDepth < kMaxPrefabDepth && res::find(s, {".json"})) {
+            if (auto prefab = res::json(s)) prefabAt(*prefab, sx, sy);
+            return;
+        }
+        inRect(drawnSprite(s), sx, sy, rect, shownIn);
+    }
+
+    // Swapped into the object's image: drawn in its rectangle; otherwise at its own size.
+    void inRect(const std::shared_ptr<const res::SpriteInfo>& info, float sx, float sy, Rect rect,
+                const res::SpriteInfo* shownIn) {
+        if (!info) return;
+        if (shownIn && rect.width > 0 && rect.height > 0)
+            want(info, std::max(sx * rect.width / info->width, sy * rect.height / info->height));
+        else
+            want(info, std::max(sx, sy));
     }
 
     // Every string in a component: sprites it may swap in, scenes it leads to, prefabs it makes.
@@ -205,20 +271,10 @@ struct Walker {
         if (!j.is_string()) return;
         const std::string& s = j.get_ref<const std::string&>();
         if (s.rfind("Sprite/", 0) == 0) {
-            auto info = sprite(s);
-            if (!info) return;
-            // Swapped into the object's image: drawn in its rectangle; otherwise at its own size.
-            if (shownIn && rect.width > 0 && rect.height > 0)
-                want(info, std::max(sx * rect.width / info->width, sy * rect.height / info->height));
-            else
-                want(info, std::max(sx, sy));
+            inRect(sprite(s), sx, sy, rect, shownIn);
         } else if (s.rfind("prefabs/", 0) == 0 && plainName(s) && prefabDepth < kMaxPrefabDepth) {
             if (auto doc = res::find(s, {".json"})) {
-                if (auto prefab = res::json(s)) {
-                    ++prefabDepth;
-                    object(*prefab, sx / pxPerUnit, sy / pxPerUnit, {0, 0, 0, 0}, 0);
-                    --prefabDepth;
-                }
+                if (auto prefab = res::json(s)) prefabAt(*prefab, sx, sy);
             }
         } else if (s != self && plainName(s) && scenes::exists(s) && scenesSeen.insert(s).second) {
             out.leadsTo.push_back(s);
@@ -263,8 +319,9 @@ struct Walker {
                 if (auto it = prefab->find(k); it != prefab->end()) return &*it;
             return nullptr;
         };
-        const bool root = depth == 0 && prefabDepth == 0;
+        const bool root = depth == 0 && prefabDepth == rootDepth;
         float sx = 1, sy = 1;
+        bool fromNothingHere = false;
         // A root canvas's scale is its layout's, which the walk starts from.
         if (const json* s = root ? nullptr : key("scale")) {
             float f[3] = {1, 1, 1};
@@ -274,16 +331,38 @@ struct Walker {
             sx = f[0] == 0 ? 1 : std::abs(f[0]);
             sy = f[1] == 0 ? 1 : std::abs(f[1]);
             // Its first frames are drawn at no size at all (a picture of a pixel).
-            fromNothing = fromNothing || f[0] == 0 || f[1] == 0;
+            fromNothingHere = f[0] == 0 || f[1] == 0;
         }
-        sx *= psx;
-        sy *= psy;
         std::vector<const json*> components;
         for (const json* owner : {prefab, &j})
             if (owner)
                 if (auto c = owner->find("components"); c != owner->end() && c->is_array())
                     for (auto& one : *c)
                         if (one.is_object()) components.push_back(&one);
+        // What the components' code does that the file cannot tell.
+        std::vector<std::pair<const TypeInfo*, const json*>> hinted;
+        for (const json* c : components)
+            if (auto t = c->find("type"); t != c->end() && t->is_string())
+                if (const TypeInfo* info = Registry::get().find(t->get_ref<const std::string&>()))
+                    if (info->pictures.scaled || info->pictures.shows) hinted.emplace_back(info, c);
+        const float outer = shrink;
+        for (auto [type, c] : hinted) {
+            if (!type->pictures.scaled) continue;
+            // The code's scales replace the file's (a root canvas keeps its layout's): drawn from
+            // its smallest to its largest.
+            const Vec3 lo = type->pictures.lo, hi = type->pictures.hi;
+            if (!root) {
+                sx = std::abs(hi.x) > 0 ? std::abs(hi.x) : 1;
+                sy = std::abs(hi.y) > 0 ? std::abs(hi.y) : 1;
+            }
+            const float least = std::min(std::abs(hi.x) > 0 ? std::abs(lo.x) / std::abs(hi.x) : 1.0f,
+                                         std::abs(hi.y) > 0 ? std::abs(lo.y) / std::abs(hi.y) : 1.0f);
+            shrink = outer * std::clamp(least, 0.0f, 1.0f);
+            fromNothingHere = false;
+        }
+        fromNothing = fromNothing || fromNothingHere;
+        sx *= psx;
+        sy *= psy;
         auto typed = [&](const char* type) -> const json* {
             for (const json* c : components)
                 if (auto t = c->find("type"); t != c->end() && *t == type) return c;
@@ -298,7 +377,8 @@ struct Walker {
         const json* image = typed("Image");
         std::shared_ptr<const res::SpriteInfo> info;
         if (image)
-            if (auto s = image->find("sprite"); s != image->end() && s->is_string()) info = sprite(*s);
+            // An image's sprite field names a sprite whatever its folder (the ads dialog's are in Ads/).
+            if (auto s = image->find("sprite"); s != image->end() && s->is_string()) info = drawnSprite(*s);
         Rect rect{0, 0, 0, 0};
         Vec2 aMin{0.5f, 0.5f}, aMax{0.5f, 0.5f}, size{0, 0}, pivot{0.5f, 0.5f};
         if (const json* rt = typed("RectTransform")) {
@@ -375,6 +455,12 @@ struct Walker {
         if (const json* ps = typed("ParticleSystem")) particles(*ps, std::max(px, py));
         for (const json* c : components)
             if (c != typed("ParticleSystem")) strings(*c, px, py, rect, info.get(), 0);
+        for (auto [type, c] : hinted)
+            if (type->pictures.shows) {
+                std::vector<std::string> names;
+                type->pictures.shows(*c, names);
+                for (const std::string& n : names) shown(n, px, py, rect, info.get());
+            }
         for (const json* owner : {prefab, &j})
             if (owner)
                 if (auto ch = owner->find("children"); ch != owner->end() && ch->is_array()) {
@@ -382,6 +468,7 @@ struct Walker {
                     for (auto& child : *ch) object(child, sx, sy, rect, depth + 1, fromNothing, path);
                     if (owner == prefab) --prefabDepth;
                 }
+        shrink = outer;
     }
 };
 
@@ -400,6 +487,18 @@ float canvasScale(const json& canvas, int screenW, int screenH) {
 
 }  // namespace
 
+std::shared_ptr<const res::SpriteInfo> drawnSprite(const std::string& name) {
+    if (!plainName(name)) return nullptr;
+    // Only files the renderer draws by itself (compositions read other resources).
+    auto file = res::find(name, {".svg", ".png", ".sprite.json"});
+    if (!file) return nullptr;
+    std::string ext = file->extension().string();
+    if (ext != ".svg" && ext != ".png") return nullptr;
+    auto info = res::sprite(name);
+    if (!info || info->composed || !(info->width > 0 && info->height > 0)) return nullptr;
+    return info;
+}
+
 ScenePictures scenePictures(const std::string& scene, int outW, int outH, int screenW, int screenH) {
     ScenePictures result;
     if (!plainName(scene) || !scenes::exists(scene) || screenW <= 0 || screenH <= 0) return result;
@@ -417,22 +516,19 @@ ScenePictures scenePictures(const std::string& scene, int outW, int outH, int sc
     }
     const float toTarget = static_cast<float>(outW) / static_cast<float>(screenW);
     (void)outH;
+    w.toTarget = toTarget;
+    w.screenW = screenW;
+    w.screenH = screenH;
     for (auto& root : *objs) {
         if (!root.is_object()) continue;
-        const json* canvas = nullptr;
-        if (auto c = root.find("components"); c != root.end() && c->is_array())
-            for (auto& one : *c)
-                if (one.is_object() && one.value("type", "") == "Canvas") canvas = &one;
+        const json* canvas = canvasOf(root);
         if (!canvas) {
             // Not drawn, but a camera or a manager can still name scenes and prefabs.
             if (auto c = root.find("components"); c != root.end() && c->is_array())
                 for (auto& one : *c) w.strings(one, toTarget, toTarget, {0, 0, 0, 0}, nullptr, 0);
             continue;
         }
-        const float sf = canvasScale(*canvas, screenW, screenH);
-        w.pxPerUnit = sf * toTarget;
-        w.rootRect = {0, 0, static_cast<float>(screenW) / sf, static_cast<float>(screenH) / sf};
-        w.object(root, 1, 1, {0, 0, 0, 0}, 0);
+        w.canvasRoot(root, *canvas);
         w.copiesFound();
     }
     return result;

@@ -31,6 +31,10 @@ struct ScenePictures {
     std::vector<std::string> leadsTo;     // other scenes of the build list the file names
 };
 
+// The sprite of that name when it is one the renderer rasterises by itself (plain SVG or PNG);
+// null, silently, for a missing one or any other.
+std::shared_ptr<const res::SpriteInfo> drawnSprite(const std::string& name);
+
 // Silent: a missing file, sprite or prefab is left out (the scene's own load reports it). What
 // code said about the scene (render/ahead.hpp) is added at the objects it names.
 // `outW` × `outH` is the drawing target, `screenW` × `screenH` the screen canvases lay out for.

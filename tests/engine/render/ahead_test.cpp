@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/host/host.hpp"
 #include "engine/render/ahead.hpp"
@@ -50,6 +51,38 @@ std::string sceneWith(const std::string& children, const std::string& extraRoots
 std::string image(const std::string& name, const std::string& sprite, const std::string& more = "") {
     return R"({"name": ")" + name + R"(")" + more + R"(, "components": [{"type": "Image", "sprite": ")" +
            sprite + R"("}]})";
+}
+
+// Sizes and sprites a scene's code gives its pictures as it starts, which its file cannot tell:
+// the types tell the registry.
+struct AheadPopsIn : Component {
+    static constexpr Vec3 kFrom{0, 0, 1};
+    void Start() override {
+        object().transform().setLocalScale(kFrom);
+        tweens::scale(object(), {1, 1, 1}, 0.4f).setEase(tw::Ease::OutBack);
+    }
+};
+ENG_COMPONENT(AheadPopsIn) {
+    Vec3 lo, hi;
+    tweens::reach(AheadPopsIn::kFrom, {1, 1, 1}, tw::Ease::OutBack, lo, hi);
+    t.drawnScaled(lo, hi);
+}
+struct AheadShowsChoice : Component {
+    static inline std::string choice = "Sprite/wide";  // a stored choice
+    void Start() override {
+        auto* img = object().child(0)->getComponent<Image>();
+        img->setSprite(Sprite::load(choice));
+        img->setNativeSize();
+    }
+};
+ENG_COMPONENT(AheadShowsChoice) {
+    t.shows([](const json&, std::vector<std::string>& names) { names.push_back(AheadShowsChoice::choice); });
+}
+
+// Opens a dialog (a prefab on a canvas of its own) when tapped.
+struct AheadOpensDialog : Component {};
+ENG_COMPONENT(AheadOpensDialog) {
+    t.shows([](const json&, std::vector<std::string>& names) { names.push_back("prefabs/AheadDialog"); });
 }
 
 class AheadTest : public testing_support::RenderTest {
@@ -144,6 +177,94 @@ TEST_F(AheadTest, TheScenesAFileLeadsToArePreparedWhileItRuns) {
     ASSERT_EQ(scenes::activeName(), "B");
     EXPECT_EQ(renderer().stats().rasterised, 0);
     EXPECT_EQ(renderer().stats().madeAhead, 3);
+    EXPECT_EQ(picture(), cold);
+}
+
+// What the scene's code does as it starts: a picture popping in from nothing, a stored choice
+// shown instead of the file's sprite, and the choice changed while the scene before runs.
+TEST_F(AheadTest, ACodeSizedOrCodeNamedFirstFrameRasterisesNothing) {
+    writeSprites();
+    write("Sprite/other.svg", rings(200, 150, "#a020e0", "#f0f0f0"));
+    write("scenes/B.json", sceneWith(
+        R"({"name": "pop", "position": [-200, 0, 0], "components": [{"type": "Image", "sprite": "Sprite/big"}, {"type": "AheadPopsIn"}]},
+           {"name": "choice", "position": [300, 0, 0], "scale": [1.3, 1.3, 1], "components": [{"type": "AheadShowsChoice"}],
+            "children": [{"name": "pic", "components": [{"type": "Image", "sprite": "Sprite/small"}]}]})"));
+    write("scenes/A.json", sceneWith(
+        R"({"name": "next", "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
+            {"type": "Image"}, {"type": "Button", "onClick": [{"target": "nav", "op": "LoadSceneByName", "arg": "B"}]}]})",
+        R"({"name": "nav", "components": [{"type": "LoadScene"}]},)"));
+    struct Case {
+        const char* name;
+        const char* choiceWhenRead;
+        const char* choiceShown;
+    } cases[] = {
+        {"as the file and the types tell", "Sprite/wide", "Sprite/wide"},
+        {"the choice changed after the files were read", "Sprite/wide", "Sprite/other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AheadShowsChoice::choice = c.choiceShown;
+        const auto cold = coldFirstFrameOf("B");
+        AheadShowsChoice::choice = c.choiceWhenRead;
+        ASSERT_TRUE(scenes::activateNow("A"));
+        frame();
+        settle();
+        if (AheadShowsChoice::choice != c.choiceShown) {
+            AheadShowsChoice::choice = c.choiceShown;
+            render::readAheadAgain();
+            settle();
+        }
+        scenes::load("B");
+        drawnFrame();
+        ASSERT_EQ(scenes::activeName(), "B");
+        EXPECT_EQ(renderer().stats().rasterised, 0);
+        EXPECT_EQ(picture(), cold);
+        // The pop-in's way up, every size step of it made ahead.
+        int rasterised = 0;
+        for (int i = 0; i < 30; ++i) {
+            drawnFrame();
+            rasterised += renderer().stats().rasterised;
+        }
+        EXPECT_EQ(rasterised, 0);
+        EXPECT_FLOAT_EQ(world::find("pop")->transform().localScale().x, 1);
+        engine::reset();
+        renderer().clearCaches();
+    }
+    AheadShowsChoice::choice = "Sprite/wide";
+}
+
+// A dialog the scene's code opens on a tap, on a canvas of its own and popping in from nothing:
+// made while the scene before runs, so the frame that opens it rasterises nothing.
+TEST_F(AheadTest, ADialogCodeOpensIsMadeAheadOnItsOwnCanvas) {
+    writeSprites();
+    write("Dialogs/panel.svg", rings(300, 120, "#4040e0", "#a0f0e0"));  // a folder of its own, as the ads'
+    write("prefabs/AheadDialog.json", R"({"name": "dialog", "components": [{"type": "Canvas"}], "children": [
+        {"name": "panel", "scale": [1.4, 1.4, 1], "components": [{"type": "Image", "sprite": "Dialogs/panel"}, {"type": "AheadPopsIn"}]}]})");
+    write("scenes/B.json", sceneWith(R"({"name": "item", "scale": [0.1, 0.1, 1], "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
+        {"type": "Image"}, {"type": "AheadOpensDialog"}]})"));
+    write("scenes/A.json", sceneWith(
+        R"({"name": "next", "components": [{"type": "RectTransform", "sizeDelta": [80, 80]},
+            {"type": "Image"}, {"type": "Button", "onClick": [{"target": "nav", "op": "LoadSceneByName", "arg": "B"}]}]})",
+        R"({"name": "nav", "components": [{"type": "LoadScene"}]},)"));
+    auto opened = [&](bool ahead) {
+        ASSERT_TRUE(scenes::activateNow("A"));
+        frame();
+        if (ahead) settle();
+        renderer().holdPictureWorker(!ahead);
+        scenes::load("B");
+        drawnFrame();
+        ASSERT_TRUE(instantiatePrefab("prefabs/AheadDialog"));
+        frame();  // its Start
+        drawnFrame();
+    };
+    opened(false);
+    ASSERT_GT(renderer().stats().rasterised, 0);
+    const auto cold = picture();
+    renderer().holdPictureWorker(false);
+    engine::reset();
+    renderer().clearCaches();
+    opened(true);
+    EXPECT_EQ(renderer().stats().rasterised, 0);
     EXPECT_EQ(picture(), cold);
 }
 
@@ -269,6 +390,107 @@ TEST_F(AheadTest, ABrokenSpriteInAPreparedSceneLogsOnceAndShowsThePlaceholder) {
     EXPECT_GT(c.r, 200);
     EXPECT_LT(c.g, 160);
     EXPECT_GT(c.b, 180);
+}
+
+// Pictures the game names only in code (a frame of an animation, a topping laid on when tapped):
+// it says ahead what it will show and where, and the worker makes it while the scene runs.
+class AnnouncedTest : public AheadTest {
+  protected:
+    void SetUp() override {
+        AheadTest::SetUp();
+        write("Sprite/pop.svg", rings(400, 300, "#e0a020", "#602000"));
+        write("Sprite/small.svg", rings(90, 90, "#40a040", "#202020"));
+    }
+    // A layer that new pictures are laid on, and an image whose sprite is swapped; nothing of an
+    // earlier run cached.
+    void open() {
+        engine::reset();
+        renderer().clearCaches();
+        scene(sceneWith(R"({"name": "layer", "position": [-200, 0, 0], "scale": [1.6, 1.6, 1]},
+            {"name": "pic", "position": [300, 100, 0], "components": [
+              {"type": "RectTransform", "sizeDelta": [300, 200]}, {"type": "Image", "sprite": "Sprite/small"}]})"));
+        drawnFrame();
+    }
+    enum class Shown { NewChildAtItsOwnSize, SwappedIntoTheImage };
+    // Shows Sprite/pop as the game does: a new child of the layer at its native size, or the
+    // image's sprite swapped (its rectangle kept).
+    void show(Shown how) {
+        Sprite pop = Sprite::load("Sprite/pop");
+        if (how == Shown::NewChildAtItsOwnSize) {
+            Object* o = Object::create("laid", world::find("layer"));
+            o->addComponent<RectTransform>();
+            auto* img = o->addComponent<Image>();
+            img->setSprite(pop);
+            img->setNativeSize();
+        } else {
+            world::find("pic")->getComponent<Image>()->setSprite(pop);
+        }
+    }
+    // The picture of the frame that first shows it, with nothing made ahead.
+    std::vector<std::uint8_t> shownCold(Shown how) {
+        renderer().holdPictureWorker(true);
+        show(how);
+        drawnFrame();
+        EXPECT_EQ(renderer().stats().rasterised, 1);
+        auto px = picture();
+        renderer().holdPictureWorker(false);
+        return px;
+    }
+};
+
+TEST_F(AnnouncedTest, AnAnnouncedPictureIsMadeAheadAtTheSizeStepItsDrawTakes) {
+    struct Case {
+        const char* name;
+        Shown how;
+        const char* where;
+        Vec2 size;
+    } cases[] = {
+        {"a new child at its own size, on a scaled layer", Shown::NewChildAtItsOwnSize, "layer", {}},
+        {"swapped into an image, in its rectangle", Shown::SwappedIntoTheImage, "pic", {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const auto cold = shownCold(c.how);
+        open();
+        render::announce(*world::find(c.where), "Sprite/pop", c.size);
+        settle();
+        show(c.how);
+        drawnFrame();
+        EXPECT_EQ(renderer().stats().rasterised, 0);
+        EXPECT_EQ(renderer().stats().madeAhead, 1);
+        EXPECT_EQ(picture(), cold);
+    }
+}
+
+// An announcement that turns out wrong costs only the worker's time: the draw makes its own
+// picture, the same one, and nothing is logged (a missing sprite is the showing's to report).
+TEST_F(AnnouncedTest, AWrongAnnouncementChangesNoPictureAndLogsNothing) {
+    struct Case {
+        const char* name;
+        const char* sprite;
+        Vec2 size;
+    } cases[] = {
+        {"another size", "Sprite/pop", {40, 30}},
+        {"a sprite that is never shown", "Sprite/small", {}},
+        {"a sprite that does not exist", "Sprite/nowhere", {}},
+        {"a name outside the sprites", "../scenes/T", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const auto cold = shownCold(Shown::NewChildAtItsOwnSize);
+        open();
+        log::Capture cap;
+        render::announce(*world::find("layer"), c.sprite, c.size);
+        settle();
+        show(Shown::NewChildAtItsOwnSize);
+        drawnFrame();
+        EXPECT_EQ(renderer().stats().rasterised, 1);
+        EXPECT_EQ(renderer().stats().madeAhead, 0);
+        EXPECT_EQ(picture(), cold);
+        EXPECT_TRUE(cap.lines().empty()) << cap.lines().front();
+    }
 }
 
 // ------------------------------------------------------------------ texts and compositions
@@ -526,12 +748,12 @@ TEST_P(GameScenesAheadTest, ItsFirstFrameRasterisesNothing) {
     EXPECT_GT(renderer().stats().madeAhead, 0);
 }
 
-// Not here: Hotdog_3, Hotdog_4, Hotdog_5 and Wing_5 give some pictures their first size in code
-// as they start (the finger's pulse, a button shrunk to nothing to pop in, the finale growing in
-// from 0.7), which the files cannot tell; those few are made by their first frame, the rest ahead.
+// Hotdog_3, Hotdog_4, Hotdog_5 and Wing_5 give some pictures their first size in code as they
+// start (the finger's pulse, a button shrunk to nothing to pop in, the finale growing in from
+// 0.7): what their component types tell the registry makes those ahead too.
 INSTANTIATE_TEST_SUITE_P(Scenes, GameScenesAheadTest,
                          ::testing::Values("Main", "ChooseFoodType", "Fries_1", "Fries_2", "Fries_3",
-                                           "Hotdog_1", "Hotdog_2", "Wing_1", "Wing_2", "Wing_3",
-                                           "Wing_4", "LevelSelect"));
+                                           "Hotdog_1", "Hotdog_2", "Hotdog_3", "Hotdog_4", "Hotdog_5",
+                                           "Wing_1", "Wing_2", "Wing_3", "Wing_4", "Wing_5", "LevelSelect"));
 
 }  // namespace
