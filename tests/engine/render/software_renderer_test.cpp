@@ -126,16 +126,19 @@ TEST(SoftwareRenderer, QuadsLookAsOnOpenGL) {
         {"type": "Image", "color": [1, 1, 1, 0.4]}]})";
     put("scenes/R.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
                              objects + "]}]}");
+    // A driver the environment pins (the sanitiser runs pin "dummy": Mesa's unloaded driver
+    // reports leaks without symbols) leaves no OpenGL picture to compare with.
+    const bool pinned = std::getenv("SDL_VIDEODRIVER") != nullptr;
     auto shoot = [&](bool software, const std::string& dir) {
         if (software) setenv("SDL_VIDEODRIVER", "dummy", 1);
         auto r = testing_support::runGame("--headless --seconds 0 --assets " + assets.string() + " --data-dir " +
                                           (shots / "data").string() + " --screenshot-at 0 " + (shots / dir).string());
-        if (software) unsetenv("SDL_VIDEODRIVER");
+        if (software && !pinned) unsetenv("SDL_VIDEODRIVER");
         EXPECT_EQ(r.exitCode, 0) << r.all();
         return r.err.find("drawing in software") != std::string::npos;
     };
     ASSERT_TRUE(shoot(true, "software"));
-    const bool noOpenGL = shoot(false, "opengl");
+    const bool noOpenGL = pinned || shoot(false, "opengl");
     Picture sw, gl;
     sw.s = IMG_Load((shots / "software" / "shot-0000.000.png").string().c_str());
     gl.s = IMG_Load((shots / "opengl" / "shot-0000.000.png").string().c_str());
