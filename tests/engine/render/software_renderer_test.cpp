@@ -141,15 +141,15 @@ TEST(SoftwareRenderer, QuadsLookAsOnOpenGL) {
     const bool noOpenGL = pinned || shoot(false, "opengl");
     Picture sw, gl;
     sw.s = IMG_Load((shots / "software" / "shot-0000.000.png").string().c_str());
-    gl.s = IMG_Load((shots / "opengl" / "shot-0000.000.png").string().c_str());
     ASSERT_NE(sw.s, nullptr) << IMG_GetError();
-    ASSERT_NE(gl.s, nullptr) << IMG_GetError();
     // Known colours where they belong: the mirrored quad's red quarter is on its right, the
     // upside-down one's at its bottom, the quarter-turned one's at its bottom-left.
     EXPECT_TRUE(isRed(sw.at(640 - 200 + 25, 360 + 180 + 20)));
     EXPECT_TRUE(isRed(sw.at(640 - 25, 360 + 180 - 18)));
     EXPECT_TRUE(isRed(sw.at(640 + 200 - 25, 360 + 180 - 30)));
     if (noOpenGL) GTEST_SKIP() << "no OpenGL to compare with";
+    gl.s = IMG_Load((shots / "opengl" / "shot-0000.000.png").string().c_str());
+    ASSERT_NE(gl.s, nullptr) << IMG_GetError();
     ASSERT_EQ(sw.s->w, gl.s->w);
     ASSERT_EQ(sw.s->h, gl.s->h);
     long long off = 0, sum = 0;
