@@ -79,12 +79,62 @@ void step(render::Renderer& r) {
     engine::step(1.0 / 60.0);
 }
 
-void BM_FirstFrame(benchmark::State& state) {
+// The game, or nothing (the benchmark skipped) where there is no headless renderer.
+Game* ready(benchmark::State& state) {
     Game& g = game();
     if (!g.ok) {
         state.SkipWithError("no headless renderer");
-        return;
+        return nullptr;
     }
+    return &g;
+}
+
+// Frames with the worker's time between them until it has made all it was asked for (when
+// `wait`), then one more frame drawn and read back.
+void workerDone(Game& g, bool wait) {
+    for (int i = 0; i < 20000 && wait && g.renderer->picturesInFlight() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (i % 10 == 0) step(*g.renderer);
+    }
+    step(*g.renderer);
+    readOnePixel(g.platform);
+}
+
+// The scene `name` read in the background behind the loading scene and held there, the worker
+// given its time (workerDone); nothing, the benchmark skipped, when there is no such scene.
+std::shared_ptr<scenes::AsyncLoad> loadBehindLoading(benchmark::State& state, Game& g,
+                                                     const std::string& name, bool wait) {
+    scenes::activateNow("Loading");
+    step(*g.renderer);  // a scene before it, drawn, with the survivors' pictures made
+    auto load = scenes::loadAsync(name);
+    if (!load) {
+        state.SkipWithError("no such scene");
+        return nullptr;
+    }
+    load->allowSceneActivation = false;
+    step(*g.renderer);
+    workerDone(g, wait);
+    return load;
+}
+
+// The seconds `act` and the frame after it take, the frame read back.
+template <class Act>
+double timedFrame(Game& g, Act act) {
+    const auto start = std::chrono::steady_clock::now();
+    act();
+    step(*g.renderer);
+    readOnePixel(g.platform);
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+}
+double timedFrame(Game& g) {
+    return timedFrame(g, [] {});
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+    Game* const found = ready(state);
+    if (!found) return;
+    Game& g = *found;
     const std::string name = kScenes[state.range(0)];
     const bool ahead = state.range(1) != 0;
     int rasterised = 0, madeAhead = 0, texts = 0, textsAhead = 0, calls = 0;
@@ -98,27 +148,10 @@ void BM_FirstFrame(benchmark::State& state) {
         g.renderer->holdPictureWorker(!ahead);  // the loading bar reads "Main" in the background
         instantiatePrefab("prefabs/AudioManager");
         instantiatePrefab("prefabs/AdManager");
-        scenes::activateNow("Loading");
-        step(*g.renderer);  // a scene before it, drawn, with the survivors' pictures made
-        auto load = scenes::loadAsync(name);
-        if (!load) {
-            state.SkipWithError("no such scene");
-            return;
-        }
-        load->allowSceneActivation = false;
-        step(*g.renderer);
-        for (int i = 0; i < 20000 && ahead && g.renderer->picturesInFlight() > 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            if (i % 10 == 0) step(*g.renderer);
-        }
-        step(*g.renderer);
-        readOnePixel(g.platform);
+        auto load = loadBehindLoading(state, g, name, ahead);
+        if (!load) return;
         load->allowSceneActivation = true;
-        const auto start = std::chrono::steady_clock::now();
-        step(*g.renderer);
-        readOnePixel(g.platform);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(timedFrame(g));
         rasterised = g.renderer->stats().rasterised;
         madeAhead = g.renderer->stats().madeAhead;
         texts = g.renderer->stats().texts;
@@ -139,11 +172,9 @@ void BM_FirstFrame(benchmark::State& state) {
 // second, the worker left to run between frames as it does in the game. The time is the
 // longest of the 30 frames; `rasterised` counts the sprites those frames rasterised themselves.
 void BM_Opening(benchmark::State& state) {
-    Game& g = game();
-    if (!g.ok) {
-        state.SkipWithError("no headless renderer");
-        return;
-    }
+    Game* const found = ready(state);
+    if (!found) return;
+    Game& g = *found;
     const std::string name = kScenes[state.range(0)];
     int rasterised = 0, madeAhead = 0;
     for (auto _ : state) {
@@ -151,30 +182,13 @@ void BM_Opening(benchmark::State& state) {
         g.renderer->clearCaches();
         instantiatePrefab("prefabs/AudioManager");
         instantiatePrefab("prefabs/AdManager");
-        scenes::activateNow("Loading");
-        step(*g.renderer);
-        auto load = scenes::loadAsync(name);
-        if (!load) {
-            state.SkipWithError("no such scene");
-            return;
-        }
-        load->allowSceneActivation = false;
-        step(*g.renderer);
-        for (int i = 0; i < 20000 && g.renderer->picturesInFlight() > 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            if (i % 10 == 0) step(*g.renderer);
-        }
-        step(*g.renderer);
-        readOnePixel(g.platform);
+        auto load = loadBehindLoading(state, g, name, true);
+        if (!load) return;
         load->allowSceneActivation = true;
         double longest = 0;
         rasterised = madeAhead = 0;
         for (int f = 0; f < 30; ++f) {
-            const auto start = std::chrono::steady_clock::now();
-            step(*g.renderer);
-            readOnePixel(g.platform);
-            const auto end = std::chrono::steady_clock::now();
-            const double took = std::chrono::duration<double>(end - start).count();
+            const double took = timedFrame(g);
             longest = std::max(longest, took);
             rasterised += g.renderer->stats().rasterised;
             madeAhead += g.renderer->stats().madeAhead;
@@ -193,11 +207,9 @@ BENCHMARK(BM_Opening)->DenseRange(0, static_cast<int>(std::size(kScenes)) - 1)->
 // numbers and pictures drawn. "cold": nothing of the page drawn before (the worker held);
 // "ahead": the overview ran until the worker was done.
 void BM_PageTurn(benchmark::State& state) {
-    Game& g = game();
-    if (!g.ok) {
-        state.SkipWithError("no headless renderer");
-        return;
-    }
+    Game* const found = ready(state);
+    if (!found) return;
+    Game& g = *found;
     const bool ahead = state.range(0) != 0;
     int rasterised = 0, texts = 0;
     for (auto _ : state) {
@@ -215,18 +227,8 @@ void BM_PageTurn(benchmark::State& state) {
         g.renderer->clearCaches();  // no page drawn before
         g.renderer->holdPictureWorker(!ahead);
         for (int i = 0; i < 40; ++i) step(*g.renderer);  // the file read half a second in
-        for (int i = 0; i < 20000 && ahead && g.renderer->picturesInFlight() > 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            if (i % 10 == 0) step(*g.renderer);
-        }
-        step(*g.renderer);
-        readOnePixel(g.platform);
-        const auto start = std::chrono::steady_clock::now();
-        select->onBigLevelClick(0);
-        step(*g.renderer);
-        readOnePixel(g.platform);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        workerDone(g, ahead);
+        state.SetIterationTime(timedFrame(g, [&] { select->onBigLevelClick(0); }));
         rasterised = g.renderer->stats().rasterised;
         texts = g.renderer->stats().texts;
         g.renderer->holdPictureWorker(false);

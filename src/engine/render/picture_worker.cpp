@@ -42,15 +42,7 @@ PictureWorker::~PictureWorker() { stop(); }
 
 void PictureWorker::run(PictureJob& job) {
     if (job.text) {
-        const PictureJob::TextSpec& t = *job.text;
-        TextKey key;
-        key.text = t.text;
-        key.px = t.px;
-        key.outline = t.outline;
-        key.wrap = t.wrap;
-        key.bold = t.bold;
-        key.align = t.align;
-        job.surface = renderText(t.font, key);
+        job.surface = renderText(job.text->font, textKeyOf(*job.text));
         if (!job.surface) job.error = "SDL_ttf refused it";
         return;
     }

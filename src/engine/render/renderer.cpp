@@ -684,16 +684,8 @@ struct Renderer::Impl {
         detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
         for (const detail::WantedPicture& p : sp.pictures)
             requestAhead(p.info, bucketOf(*p.info, p.need), false);
-        for (const detail::WantedText& t : sp.texts) {
-            detail::TextKey key;
-            key.text = t.text;
-            key.px = t.px;
-            key.outline = t.outline;
-            key.wrap = t.wrap;
-            key.bold = t.bold;
-            key.align = t.align;
-            texts.want(key, pass, sceneEpoch, worker, false);
-        }
+        for (const detail::WantedText& t : sp.texts)
+            texts.want(detail::textKeyOf(t), pass, sceneEpoch, worker, false);
         if (name == trackedScene) {
             leads = sp.leadsTo;
             for (std::string& next : sp.leadsTo) walks.push_back(std::move(next));

@@ -138,17 +138,6 @@ bool sameSpec(const PictureJob::TextSpec& t, const TextKey& k) {
            t.align == k.align && t.text == k.text;
 }
 
-TextKey keyOf(const PictureJob::TextSpec& t) {
-    TextKey k;
-    k.text = t.text;
-    k.px = t.px;
-    k.outline = t.outline;
-    k.wrap = t.wrap;
-    k.bold = t.bold;
-    k.align = t.align;
-    return k;
-}
-
 // Texts made ahead that may wait at once: a level grid's numbers, several scenes' titles.
 constexpr size_t kMaxAheadTexts = 1024;
 }  // namespace
@@ -291,7 +280,7 @@ double TextCache::upload(double room) {
         }
         if (start == Clock::time_point{}) start = Clock::now();
         if (job.surface) {
-            const TextKey key = keyOf(*job.text);
+            const TextKey key = textKeyOf(*job.text);
             // Unused until a draw asks for it, so it is as fresh as the pass that wanted it.
             if (store(it->first, key, job.surface, it->second.wantedPass).texture) {
                 Entry& e = entries_[it->first];

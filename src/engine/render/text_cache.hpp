@@ -32,6 +32,20 @@ struct TextKey {
     int align = 1;  // 0 left, 1 centre, 2 right (lines of a wrapped text)
 };
 
+// The key of a text described by anything with those fields (a worker job's text, a text a
+// scene's file shows); it views `d.text`, which must outlive it.
+template <class Described>
+TextKey textKeyOf(const Described& d) {
+    TextKey k;
+    k.text = d.text;
+    k.px = d.px;
+    k.outline = d.outline;
+    k.wrap = d.wrap;
+    k.bold = d.bold;
+    k.align = d.align;
+    return k;
+}
+
 struct TextTexture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;

@@ -126,6 +126,51 @@ class AheadTest : public testing_support::RenderTest {
         return px;
     }
 
+    // The frames of a scale tween to full size on the object `name` of `sceneJson`, played with
+    // the worker held (every draw makes its own textures) or free (the sizes of the way made
+    // ahead), and the textures the draws counted in `drawn` and `ahead` over them.
+    struct ScaleRun {
+        std::vector<std::vector<std::uint8_t>> frames;
+        int drawn = 0, ahead = 0;
+    };
+    ScaleRun playScale(const std::string& sceneJson, const std::string& name, float seconds,
+                       int frames, bool held, int render::FrameStats::*drawn,
+                       int render::FrameStats::*ahead) {
+        ScaleRun run;
+        scene(sceneJson);
+        Object* obj = world::find(name);
+        EXPECT_NE(obj, nullptr);
+        if (!obj) return run;
+        renderer().holdPictureWorker(held);
+        tweens::scale(*obj, {1, 1, 1}, seconds).setEase(tw::Ease::OutBack);
+        frame();
+        drawnFrame();  // the first size, drawn at once; the sizes of the way queued
+        run.frames.push_back(picture());
+        // The worker's own time, with the game stopped.
+        for (int i = 0; i < 4000 && !held && renderer().picturesInFlight() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < frames; ++i) {
+            drawnFrame();
+            run.frames.push_back(picture());
+            run.drawn += renderer().stats().*drawn;
+            run.ahead += renderer().stats().*ahead;
+        }
+        EXPECT_FLOAT_EQ(obj->transform().localScale().x, 1);
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+        return run;
+    }
+    // The run made ahead rasterised nothing itself, took as many textures ready-made as the
+    // other drew itself, and every frame of it is the picture of the same frame of the other.
+    static void expectTakenReadyMade(const ScaleRun& made, const ScaleRun& drawn) {
+        EXPECT_EQ(made.drawn, 0);
+        EXPECT_EQ(made.ahead, drawn.drawn);
+        ASSERT_EQ(made.frames.size(), drawn.frames.size());
+        for (size_t i = 0; i < made.frames.size(); ++i)
+            EXPECT_TRUE(made.frames[i] == drawn.frames[i]) << "frame " << i;
+    }
+
     const std::string sprites_ =
         image("big", "Sprite/big") + "," + image("wide", "Sprite/wide", R"(, "position": [-300, 200, 0], "scale": [1.6, 1.6, 1])") +
         "," + image("small", "Sprite/small", R"(, "position": [300, -200, 0], "scale": [0.6, 0.7, 1])");
@@ -301,44 +346,15 @@ TEST_F(AheadTest, PicturesAskedForBeforeTheyAreMadeAreStillRight) {
 // the way is the picture the draws make themselves.
 TEST_F(AheadTest, AScaleInTakesItsSizeStepsReadyMade) {
     write("Sprite/pop.svg", rings(400, 400, "#e0a020", "#602000"));
-    struct Run {
-        std::vector<std::vector<std::uint8_t>> frames;
-        int rasterised = 0, ahead = 0;
-    };
     auto play = [&](bool held) {
-        Run run;
-        scene(sceneWith(image("pop", "Sprite/pop", R"(, "scale": [0, 0, 1])")));
-        Object* pop = world::find("pop");
-        EXPECT_NE(pop, nullptr);
-        if (!pop) return run;
-        renderer().holdPictureWorker(held);
-        tweens::scale(*pop, {1, 1, 1}, 0.5f).setEase(tw::Ease::OutBack);
-        frame();
-        drawnFrame();  // the first size, drawn at once; the steps ahead queued
-        run.frames.push_back(picture());
-        // The worker's own time, with the game stopped.
-        for (int i = 0; i < 4000 && !held && renderer().picturesInFlight() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (int i = 0; i < 40; ++i) {
-            drawnFrame();
-            run.frames.push_back(picture());
-            run.rasterised += renderer().stats().rasterised;
-            run.ahead += renderer().stats().madeAhead;
-        }
-        EXPECT_FLOAT_EQ(pop->transform().localScale().x, 1);
-        renderer().holdPictureWorker(false);
-        engine::reset();
-        renderer().clearCaches();
-        return run;
+        return playScale(sceneWith(image("pop", "Sprite/pop", R"(, "scale": [0, 0, 1])")), "pop",
+                         0.5f, 40, held, &render::FrameStats::rasterised,
+                         &render::FrameStats::madeAhead);
     };
-    const Run drawnThemselves = play(true);
-    const Run madeAhead = play(false);
-    EXPECT_GT(drawnThemselves.rasterised, 3);  // a texture every few frames of the way up
-    EXPECT_EQ(madeAhead.rasterised, 0);
-    EXPECT_EQ(madeAhead.ahead, drawnThemselves.rasterised);
-    ASSERT_EQ(madeAhead.frames.size(), drawnThemselves.frames.size());
-    for (size_t i = 0; i < madeAhead.frames.size(); ++i)
-        EXPECT_TRUE(madeAhead.frames[i] == drawnThemselves.frames[i]) << "frame " << i;
+    const ScaleRun drawnThemselves = play(true);
+    const ScaleRun madeAhead = play(false);
+    EXPECT_GT(drawnThemselves.drawn, 3);  // a texture every few frames of the way up
+    expectTakenReadyMade(madeAhead, drawnThemselves);
 }
 
 // The worker is stopped and joined with work still queued (a cache clear, as at a platform
@@ -615,45 +631,17 @@ TEST_F(TextsAheadTest, ATextThatChangesOrIsNotMadeYetStillDrawsRight) {
 // every few frames; the sizes of the way are made ahead, so the draws take them, and every frame
 // is the picture the draws make themselves.
 TEST_F(TextsAheadTest, ATextScalingTakesItsSizesReadyMade) {
-    struct Run {
-        std::vector<std::vector<std::uint8_t>> frames;
-        int texts = 0, ahead = 0;
-    };
     auto play = [&](bool held) {
-        Run run;
-        scene(sceneWith(textObject("count", "3", R"(, "fontSize": 60, "outlineColor": "#3b2418", "outlineWidth": 4)",
-                                   R"(, "position": [0, 0, 0], "scale": [1.4, 1.4, 1])")));
-        Object* count = world::find("count");
-        EXPECT_NE(count, nullptr);
-        if (!count) return run;
-        renderer().holdPictureWorker(held);
-        tweens::scale(*count, {1, 1, 1}, 0.35f).setEase(tw::Ease::OutBack);
-        frame();
-        drawnFrame();  // the first size, drawn at once; the sizes of the way queued
-        run.frames.push_back(picture());
-        // The worker's own time, with the game stopped.
-        for (int i = 0; i < 4000 && !held && renderer().picturesInFlight() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (int i = 0; i < 30; ++i) {
-            drawnFrame();
-            run.frames.push_back(picture());
-            run.texts += renderer().stats().texts;
-            run.ahead += renderer().stats().textsAhead;
-        }
-        EXPECT_FLOAT_EQ(count->transform().localScale().x, 1);
-        renderer().holdPictureWorker(false);
-        engine::reset();
-        renderer().clearCaches();
-        return run;
+        return playScale(
+            sceneWith(textObject(
+                "count", "3", R"(, "fontSize": 60, "outlineColor": "#3b2418", "outlineWidth": 4)",
+                R"(, "position": [0, 0, 0], "scale": [1.4, 1.4, 1])")),
+            "count", 0.35f, 30, held, &render::FrameStats::texts, &render::FrameStats::textsAhead);
     };
-    const Run drawnThemselves = play(true);
-    const Run madeAhead = play(false);
-    EXPECT_GT(drawnThemselves.texts, 10);  // two textures for each pixel size of the way
-    EXPECT_EQ(madeAhead.texts, 0);
-    EXPECT_EQ(madeAhead.ahead, drawnThemselves.texts);
-    ASSERT_EQ(madeAhead.frames.size(), drawnThemselves.frames.size());
-    for (size_t i = 0; i < madeAhead.frames.size(); ++i)
-        EXPECT_TRUE(madeAhead.frames[i] == drawnThemselves.frames[i]) << "frame " << i;
+    const ScaleRun drawnThemselves = play(true);
+    const ScaleRun madeAhead = play(false);
+    EXPECT_GT(drawnThemselves.drawn, 10);  // two textures for each pixel size of the way
+    expectTakenReadyMade(madeAhead, drawnThemselves);
 }
 
 // What only code knows, said ahead: the string a text will get, copies of an object made under

@@ -105,4 +105,38 @@ class RenderTest : public EngineTest {
     static inline eng::render::Renderer* renderer_ = nullptr;
 };
 
+// A headless platform and renderer of a test's own (beside the fixture's engine): the software
+// renderer or offscreen OpenGL, a test asking for OpenGL on a machine without it skipped.
+struct OwnRenderer {
+    // Opens the platform and makes the renderer; the caller returns when the test IsSkipped().
+    void openOwn(bool software) {
+        eng::render::PlatformConfig cfg;
+        cfg.headless = true;
+        cfg.software = software;
+        ASSERT_TRUE(platform.open(cfg));
+        ASSERT_TRUE(platform.realize());
+        if (!software && platform.software()) GTEST_SKIP() << "no OpenGL here";
+        renderer = std::make_unique<eng::render::Renderer>(platform);
+    }
+    // Takes the renderer out of the engine and frees it (the platform stays open).
+    void dropOwn() {
+        if (renderer) {
+            eng::engine::removeSystem(renderer.get());
+            renderer.reset();
+        }
+        eng::ui::setAlphaSampler(nullptr);
+    }
+    // Draws the scene as it is and reads the picture back.
+    std::vector<std::uint8_t> drawnPicture() {
+        renderer->drawFrame();
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(renderer->readPixels(px, w, h));
+        return px;
+    }
+
+    eng::render::Platform platform;
+    std::unique_ptr<eng::render::Renderer> renderer;
+};
+
 }  // namespace testing_support

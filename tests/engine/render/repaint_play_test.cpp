@@ -11,6 +11,7 @@
 #include "cooking/scene_fixture.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/platform.hpp"
+#include "engine/render/render_fixture.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprites.hpp"
 
@@ -18,53 +19,37 @@ using namespace eng;
 
 namespace {
 
-class RepaintPlayTest : public testing_support::CookingSceneTest, public testing::WithParamInterface<bool> {
+class RepaintPlayTest : public testing_support::CookingSceneTest,
+                        public testing_support::OwnRenderer,
+                        public testing::WithParamInterface<bool> {
   protected:
     RepaintPlayTest()
         : CookingSceneTest({.name = "Fries_1", .dataTag = "repaint-play", .patience = 600, .standIns = {"Fries_2"}}) {}
     void SetUp() override {
-        render::PlatformConfig cfg;
-        cfg.headless = true;
-        cfg.software = GetParam();
-        ASSERT_TRUE(platform.open(cfg));
-        ASSERT_TRUE(platform.realize());
-        if (!GetParam() && platform.software()) GTEST_SKIP() << "no OpenGL here";
-        renderer = std::make_unique<render::Renderer>(platform);
+        ASSERT_NO_FATAL_FAILURE(openOwn(GetParam()));
+        if (IsSkipped()) return;
         render::clearAlphaMasks();
         ASSERT_NO_FATAL_FAILURE(CookingSceneTest::SetUp());
         engine::addSystem(renderer.get());
     }
     void TearDown() override {
-        if (renderer) {
-            engine::removeSystem(renderer.get());
-            renderer.reset();
-        }
-        ui::setAlphaSampler(nullptr);
+        dropOwn();
         CookingSceneTest::TearDown();
         platform.close();
-    }
-    std::vector<std::uint8_t> picture() {
-        renderer->drawFrame();
-        std::vector<std::uint8_t> px;
-        int w = 0, h = 0;
-        EXPECT_TRUE(renderer->readPixels(px, w, h));
-        return px;
     }
     // This frame repainted where it changed, then drawn in full: the same picture.
     void same(const std::string& when) {
         SCOPED_TRACE(when);
-        const std::vector<std::uint8_t> kept = picture();
+        const std::vector<std::uint8_t> kept = drawnPicture();
         const render::FrameStats st = renderer->stats();
         renderer->invalidate();
-        const std::vector<std::uint8_t> full = picture();
+        const std::vector<std::uint8_t> full = drawnPicture();
         ASSERT_EQ(kept.size(), full.size());
         size_t differ = 0;
         for (size_t i = 0; i < kept.size(); i += 4) differ += std::memcmp(&kept[i], &full[i], 4) != 0;
         EXPECT_EQ(differ, 0u) << "repainted " << st.repainted << " pixels";
         if (!st.unchanged) least = std::min(least, st.repainted);
     }
-    render::Platform platform;
-    std::unique_ptr<render::Renderer> renderer;
     long long least = 1LL << 40;
 };
 

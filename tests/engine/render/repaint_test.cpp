@@ -176,27 +176,20 @@ size_t differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint
 
 // A headless platform of its own per test: OpenGL (when the machine has it) or the software
 // renderer.
-class RepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<bool> {
+class RepaintTest : public testing_support::EngineTest,
+                    public testing_support::OwnRenderer,
+                    public testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        render::PlatformConfig cfg;
-        cfg.headless = true;
-        cfg.software = GetParam();
-        ASSERT_TRUE(platform.open(cfg));
-        ASSERT_TRUE(platform.realize());
-        if (!GetParam() && platform.software()) GTEST_SKIP() << "no OpenGL here";
-        renderer = std::make_unique<render::Renderer>(platform);
+        ASSERT_NO_FATAL_FAILURE(openOwn(GetParam()));
+        if (IsSkipped()) return;
         screen::setSize(platform.width(), platform.height());
         render::clearAlphaMasks();
         engine::addSystem(renderer.get());
     }
     void TearDown() override {
-        if (renderer) {
-            engine::removeSystem(renderer.get());
-            renderer.reset();
-        }
-        ui::setAlphaSampler(nullptr);
+        dropOwn();
         platform.close();
         EngineTest::TearDown();
     }
@@ -205,21 +198,14 @@ class RepaintTest : public testing_support::EngineTest, public testing::WithPara
         ASSERT_TRUE(scenes::activateNow("T"));
         frame();
     }
-    std::vector<std::uint8_t> snap() {
-        renderer->drawFrame();
-        std::vector<std::uint8_t> px;
-        int w = 0, h = 0;
-        EXPECT_TRUE(renderer->readPixels(px, w, h));
-        return px;
-    }
     // The frame as it comes (what changed repainted), checked against the same frame drawn in
     // full; returns the first one's stats.
     render::FrameStats repaintIsFull(const char* what) {
         SCOPED_TRACE(what);
-        std::vector<std::uint8_t> kept = snap();
+        std::vector<std::uint8_t> kept = drawnPicture();
         const render::FrameStats st = renderer->stats();
         renderer->invalidate();
-        std::vector<std::uint8_t> full = snap();
+        std::vector<std::uint8_t> full = drawnPicture();
         EXPECT_EQ(renderer->stats().repainted, static_cast<long long>(platform.width()) * platform.height());
         EXPECT_EQ(differing(kept, full), 0u)
             << "repainted " << st.repainted << " pixels; they differ " << whereDiffering(kept, full);
@@ -238,13 +224,11 @@ class RepaintTest : public testing_support::EngineTest, public testing::WithPara
                             {"type": "RectTransform", "sizeDelta": [400, 80]},
                             {"type": "Text", "text": "HI", "fontSize": 40, "color": "#ffffff"}]})"));
     }
-    render::Platform platform;
-    std::unique_ptr<render::Renderer> renderer;
 };
 
 TEST_P(RepaintTest, ASmallPictureMovedRepaintsOnlyTheTilesItLeftAndEntered) {
     busyScene();
-    snap();
+    drawnPicture();
     // Centred, 40 pixels wide: 620..660 × 340..380, a pixel of reach more, four tiles; moved
     // 100 pixels right, four others.
     world::find("sq")->transform().setLocalPosition({100, 0, 0});
@@ -294,7 +278,7 @@ TEST_P(RepaintTest, EveryKindOfChangeRepaintsWhatItMust) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::uint8_t> before = snap();
+        const std::vector<std::uint8_t> before = drawnPicture();
         c.change();
         const render::FrameStats st = repaintIsFull(c.what);
         EXPECT_FALSE(st.unchanged);
@@ -302,7 +286,7 @@ TEST_P(RepaintTest, EveryKindOfChangeRepaintsWhatItMust) {
             EXPECT_EQ(st.repainted, 1280 * 720);
         else
             EXPECT_LT(st.repainted, 1280 * 720 / 2);
-        EXPECT_GT(differing(before, snap()), 0u) << "the change shows";
+        EXPECT_GT(differing(before, drawnPicture()), 0u) << "the change shows";
     }
 }
 
@@ -318,7 +302,7 @@ TEST_P(RepaintTest, AScreenshotAfterARepaintIsTheWholePicture) {
     renderer->waitForScreenshots();
     EXPECT_LT(renderer->stats().repainted, 1280 * 720 / 2);
     renderer->invalidate();
-    const std::vector<std::uint8_t> full = snap();
+    const std::vector<std::uint8_t> full = drawnPicture();
     SDL_Surface* raw = IMG_Load(shot.string().c_str());
     ASSERT_NE(raw, nullptr);
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
@@ -342,12 +326,12 @@ TEST_P(RepaintTest, APictureOfTheCameraDrawnAgainShowsItsNewContent) {
     ASSERT_NE(picture, nullptr);
     world::find("photo")->getComponent<Image>()->sprite = picture->sprite();
     repaintIsFull("first");
-    const std::vector<std::uint8_t> before = snap();
+    const std::vector<std::uint8_t> before = drawnPicture();
     // What the camera sees changes, then the picture is drawn again in place.
     world::find("sq")->transform().setLocalPosition({-300, -100, 0});
     ASSERT_TRUE(renderer->renderCamera(*picture));
     repaintIsFull("the picture drawn again");
-    EXPECT_GT(differing(before, snap()), 0u);
+    EXPECT_GT(differing(before, drawnPicture()), 0u);
 }
 
 // Real scenes as they run (tweens, particles, the hint finger): each frame repainted where it
@@ -362,7 +346,7 @@ TEST_P(RepaintTest, RealScenesRunningRepaintExactly) {
         instantiatePrefab("prefabs/AudioManager");
         ASSERT_TRUE(scenes::activateNow(name));
         frames(30);
-        snap();
+        drawnPicture();
         long long least = 1LL << 40;
         for (int i = 0; i < 12; ++i) {
             frames(i % 3 + 1);
