@@ -16,7 +16,7 @@ PictureJob::PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixe
     if (info && info->composed) layers = composedLayers(*info->composed);
 }
 
-PictureJob::PictureJob(std::unique_ptr<const TextSpec> spec) : text(std::move(spec)) {}
+PictureJob::PictureJob(std::unique_ptr<const TextOrder> order) : text(std::move(order)) {}
 
 PictureJob::~PictureJob() {
     if (surface) SDL_FreeSurface(surface);

@@ -29,7 +29,7 @@ namespace eng::render::detail {
 struct PictureJob {
     enum State : int { Queued, Running, Done, Dropped };
     // A text, drawn with a font only the worker uses.
-    struct TextSpec {
+    struct TextOrder {
         TTF_Font* font = nullptr;
         std::string text;
         int px = 0, outline = 0, wrap = 0, align = 1;
@@ -37,7 +37,7 @@ struct PictureJob {
     };
     // A composed sprite's layers are looked up here, on the thread that owns the resources.
     PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixelsPerUnit);
-    explicit PictureJob(std::unique_ptr<const TextSpec> text);
+    explicit PictureJob(std::unique_ptr<const TextOrder> text);
     ~PictureJob();
     PictureJob(const PictureJob&) = delete;
     PictureJob& operator=(const PictureJob&) = delete;
@@ -45,7 +45,7 @@ struct PictureJob {
     // Written before the job is handed over; read-only afterwards.
     std::shared_ptr<const res::SpriteInfo> info;
     float scale = 1;
-    std::unique_ptr<const TextSpec> text;
+    std::unique_ptr<const TextOrder> text;
     std::vector<std::shared_ptr<const res::SpriteInfo>> layers;  // a composition's, in order
     std::atomic<int> state{Queued};
     // Set by whoever ran the job, before it became Done; the taker owns the surface.

@@ -133,7 +133,7 @@ bool blank(std::string_view s) {
     return true;
 }
 
-bool sameSpec(const PictureJob::TextSpec& t, const TextKey& k) {
+bool sameText(const PictureJob::TextOrder& t, const TextKey& k) {
     return t.px == k.px && t.outline == k.outline && t.wrap == k.wrap && t.bold == k.bold &&
            t.align == k.align && t.text == k.text;
 }
@@ -210,7 +210,7 @@ TextTexture TextCache::get(const TextKey& key, std::uint64_t pass, int& made, in
     auto [a, b] = ahead_.equal_range(h);
     for (; a != b; ++a) {
         PictureJob& job = *a->second.job;
-        if (!sameSpec(*job.text, key)) continue;
+        if (!sameText(*job.text, key)) continue;
         // Not started: the draw makes it with its own font (the worker's is the worker's).
         worker.finish(job);
         TextTexture out;
@@ -246,7 +246,7 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch
     }
     auto [a, b] = ahead_.equal_range(h);
     for (; a != b; ++a)
-        if (sameSpec(*a->second.job->text, key)) {
+        if (sameText(*a->second.job->text, key)) {
             a->second.wantedPass = pass;
             a->second.wantedEpoch = epoch;
             return;
@@ -254,15 +254,15 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch
     if (ahead_.size() >= kMaxAheadTexts) return;
     TTF_Font* f = workerFont(key.bold);
     if (!f) return;
-    auto spec = std::make_unique<PictureJob::TextSpec>();
-    spec->font = f;
-    spec->text = std::string(key.text);
-    spec->px = key.px;
-    spec->outline = key.outline;
-    spec->wrap = key.wrap;
-    spec->bold = key.bold;
-    spec->align = key.align;
-    auto job = std::make_shared<PictureJob>(std::move(spec));
+    auto order = std::make_unique<PictureJob::TextOrder>();
+    order->font = f;
+    order->text = std::string(key.text);
+    order->px = key.px;
+    order->outline = key.outline;
+    order->wrap = key.wrap;
+    order->bold = key.bold;
+    order->align = key.align;
+    auto job = std::make_shared<PictureJob>(std::move(order));
     ahead_.emplace(h, Ahead{job, pass, epoch});
     worker.submit(std::move(job), urgent);
 }

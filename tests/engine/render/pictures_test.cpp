@@ -32,24 +32,6 @@ const char* kScene = R"({"objects": [
       {"type": "Image", "color": "#0000ff"}]}]}
 ]})";
 
-// A PNG file's pixels as RGBA rows top first; empty when it does not load.
-std::vector<std::uint8_t> loadPng(const std::filesystem::path& file, int& w, int& h) {
-    SDL_Surface* raw = IMG_Load(file.string().c_str());
-    if (!raw) return {};
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    if (!s) return {};
-    w = s->w;
-    h = s->h;
-    std::vector<std::uint8_t> px;
-    for (int y = 0; y < s->h; ++y) {
-        auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-        px.insert(px.end(), row, row + static_cast<size_t>(s->w) * 4);
-    }
-    SDL_FreeSurface(s);
-    return px;
-}
-
 class PicturesTest : public testing_support::RenderTest {};
 
 TEST_F(PicturesTest, ScreenshotWritesThePictureAsPng) {
@@ -97,7 +79,7 @@ TEST_F(PicturesTest, RequestedShotIsTheStepsOwnFrameDrawnOnce) {
     for (const auto& f : {a, b}) {
         SCOPED_TRACE(f.string());
         int w = 0, h = 0;
-        std::vector<std::uint8_t> got = loadPng(f, w, h);
+        std::vector<std::uint8_t> got = testing_support::loadPng(f, w, h);
         ASSERT_EQ(w, width);
         ASSERT_EQ(h, height);
         EXPECT_TRUE(got == want);
@@ -123,7 +105,7 @@ TEST_F(PicturesTest, ManyShotsInARowAreAllWrittenAndFailuresLogOneLineEach) {
     renderer().waitForScreenshots();
     for (int i = 0; i < n; ++i) {
         int w = 0, h = 0;
-        EXPECT_FALSE(loadPng(assets / ("s" + std::to_string(i) + ".png"), w, h).empty()) << i;
+        EXPECT_FALSE(testing_support::loadPng(assets / ("s" + std::to_string(i) + ".png"), w, h).empty()) << i;
     }
     EXPECT_EQ(cap.count("screenshot"), 1u);
     EXPECT_EQ(cap.count("no/such/dir/x.png"), 1u);

@@ -1,10 +1,12 @@
 #pragma once
 // A fresh engine (engine_fixture.hpp) drawn by a headless platform and renderer that live for
 // the whole suite: offscreen OpenGL when the machine has it, the software renderer otherwise.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,24 @@ inline std::string svgRect(int w, int h, const std::string& fill,
 }
 
 // The pixel under a point (pixels from the bottom-left) of an RGBA picture stored top row first.
+// A PNG file's pixels as RGBA rows top first; empty when it does not load.
+inline std::vector<std::uint8_t> loadPng(const std::filesystem::path& file, int& w, int& h) {
+    SDL_Surface* raw = IMG_Load(file.string().c_str());
+    if (!raw) return {};
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    if (!s) return {};
+    w = s->w;
+    h = s->h;
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        px.insert(px.end(), row, row + static_cast<size_t>(s->w) * 4);
+    }
+    SDL_FreeSurface(s);
+    return px;
+}
+
 inline Rgba pixelAt(const std::vector<std::uint8_t>& px, int w, int h, float x, float y) {
     int col = static_cast<int>(std::floor(x)), row = h - 1 - static_cast<int>(std::floor(y));
     if (col < 0 || row < 0 || col >= w || row >= h) return {};

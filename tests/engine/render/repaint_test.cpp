@@ -303,17 +303,9 @@ TEST_P(RepaintTest, AScreenshotAfterARepaintIsTheWholePicture) {
     EXPECT_LT(renderer->stats().repainted, 1280 * 720 / 2);
     renderer->invalidate();
     const std::vector<std::uint8_t> full = drawnPicture();
-    SDL_Surface* raw = IMG_Load(shot.string().c_str());
-    ASSERT_NE(raw, nullptr);
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    ASSERT_NE(s, nullptr);
-    std::vector<std::uint8_t> px;
-    for (int y = 0; y < s->h; ++y) {
-        auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-        px.insert(px.end(), row, row + static_cast<size_t>(s->w) * 4);
-    }
-    SDL_FreeSurface(s);
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> px = testing_support::loadPng(shot, w, h);
+    ASSERT_FALSE(px.empty());
     EXPECT_EQ(differing(px, full), 0u);
 }
 
