@@ -5,15 +5,26 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace game::fries {
 
 using namespace eng;
 
+namespace {
+// The stream starts thin at the tap and grows to its size as it falls.
+constexpr Vec3 kStreamFrom{0.2f, 0.2f, 0};
+}  // namespace
+
 void WaterControl::setIsWait(bool v) {
     isWait_ = v;
-    if (!v) DoAnimation();
+    if (v) return;
+    DoAnimation();
+    // Its turn: the first frame of the stream is made before the tap is touched.
+    if (Object* stream = waterStream.get())
+        if (auto* img = stream->getComponent<Image>(); img && img->sprite)
+            render::announceScaled(*stream, img->sprite.name(), *stream, kStreamFrom);
 }
 
 void WaterControl::Start() {
@@ -59,7 +70,7 @@ void WaterControl::open(Object& stream, Object& basin) {
     stream.setActive(true);
     basin.setActive(true);
     stream.transform().setLocalPosition({0, 96, 0});
-    stream.transform().setLocalScale({0.2f, 0.2f, 0});
+    stream.transform().setLocalScale(kStreamFrom);
     basin.transform().setLocalScale({0, 0, 0});
     waterSeq.insert(0, tweens::moveLocalBy(stream, {-7, -66, 0}, 1))
         .insert(0, tweens::scale(stream, {1, 1, 1}, 1))

@@ -4,7 +4,9 @@
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/sprite.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/particles.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace game::hotdog {
 
@@ -14,6 +16,8 @@ namespace {
 constexpr float kFingerSpeed = 30;
 // Where a sliced bun comes to rest, from its shelf place (world units).
 constexpr Vec3 kBackFromShelf{-50, -4, 0};
+constexpr Vec3 kLineRipple{1.5f, 1.5f, 1.5f};
+constexpr const char* kSliced = "Sprite/sliced_bun";
 }  // namespace
 
 void BunControl::Start() {
@@ -41,12 +45,25 @@ Image* BunControl::lineAt(int i) const {
 
 void BunControl::setState(int v) {
     state_ = v;
-    if (v == in_shelf)
+    if (v == in_shelf) {
+        announceCut();
         startRoutine("PlayerTips", PlayerTips(rag));
-    else if (v == in_table)
+    } else if (v == in_table) {
         enterTable();
-    else if (v == done)
+    } else if (v == done) {
         enterDone();
+    }
+}
+
+// On the cloth the dashes ripple bigger one by one, and the cut bun shows its sliced picture:
+// said while the bun still waits on the shelf, at the size it will have there.
+void BunControl::announceCut() {
+    Object* b = object().child(1);  // `bun`, also before Start (the first bun is armed then)
+    if (!b) return;
+    if (Object* holder = blackLine.get())
+        for (Image* img : holder->getComponentsInChildren<Image>(true))
+            if (img->sprite) render::announceScaled(img->object(), img->sprite.name(), img->object(), kLineRipple);
+    render::announceScaled(*b, kSliced, *b, b->transform().localScale());
 }
 
 void BunControl::enterTable() {
@@ -89,7 +106,7 @@ void BunControl::enterDone() {
     stopRoutine("BlackLineAnimation");
     if (Object* b = bun.get()) {
         cooking::setActive(b->child(1), false);
-        if (auto* img = b->getComponent<Image>()) img->setSprite(Sprite::load("Sprite/sliced_bun"));
+        if (auto* img = b->getComponent<Image>()) img->setSprite(Sprite::load(kSliced));
     }
     Ref<BunControl> self(this);
     flyPos_ = tweens::move(object(), oldPos + kBackFromShelf, 0.5f).onComplete([self] {
@@ -175,7 +192,7 @@ Routine BunControl::BlackLineAnimation() {
     bool rippled = false;  // whether this pass over the line found a dash still there
     for (;;) {
         if (Image* line = lineAt(c)) {
-            line->transform().setLocalScale({1.5f, 1.5f, 1.5f});
+            line->transform().setLocalScale(kLineRipple);
             startRoutine("RecoverLinesScale", RecoverLinesScale(Ref<Image>(line)));
             rippled = true;
             co_await eng::wait(0.1);

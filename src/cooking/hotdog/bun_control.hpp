@@ -52,6 +52,7 @@ class BunControl : public eng::Component {
     float MoveFingerToShowHowToDo(eng::Vec3 originPos, eng::Vec3 targetPos);
 
   private:
+    void announceCut();
     void enterTable();
     void enterDone();
     // A dash that has not been cut (a cut one is destroyed).

@@ -6,6 +6,8 @@
 #include "engine/core/random.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/ui/ui.hpp"
 #include "shell/widgets.hpp"
 
 namespace game::hotdog {
@@ -38,6 +40,10 @@ void HotdogSausage::setInPan(bool v) {
     restack(object().parent());
     if (auto* c = object().getComponent<PolygonCollider2D>()) Object::destroy(c);
     transform().setLocalScale({0.8f, 0.8f, 1});
+    // Its cooked look fades in over it later, at this size.
+    for (Image* img : object().getComponentsInChildren<Image>())
+        if (&img->object() != &object() && img->sprite)
+            render::announceScaled(img->object(), img->sprite.name(), img->object(), img->transform().localScale());
     int n = nameNumber(object().name);
     transform().setPosition(cooking::worldOf(pan) +
                             Vec3{static_cast<float>(2 * n - 1), static_cast<float>(5 * n), 0});

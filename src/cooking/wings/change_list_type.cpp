@@ -39,6 +39,25 @@ std::string storedSpriteName(const Sprite& s) {
     return n;
 }
 
+// What a tap on a card of the shown list puts in the preview (the card's picture), made before
+// the tap.
+void ChangeListType::announceChoices() const {
+    const std::vector<Ref<Object>>* lists[3] = {&buckets, &snacks, &sauces};
+    const Ref<Image>* shown[3] = {&bucketSprite, &snacksSprite, &saucesSprite};
+    Image* to = shown[listType_]->get();
+    if (!to) return;
+    for (const Ref<Object>& item : *lists[listType_]) {
+        Object* o = item.get();
+        if (!o) continue;
+        for (Image* pic : o->getComponentsInChildren<Image>(true)) {
+            if (&pic->object() == o || !pic->sprite) continue;
+            // A snack is drawn at its own size, the others in the preview's rectangle.
+            render::announceScaled(to->object(), pic->sprite.name(), to->object(), to->transform().localScale(),
+                                   shown[listType_] == &snacksSprite);
+        }
+    }
+}
+
 void ChangeListType::setListType(int v) {
     listType_ = v;
     Object* c = content.get();
@@ -56,6 +75,7 @@ void ChangeListType::setListType(int v) {
         }
     }
     if (auto* rt = c ? c->getComponent<RectTransform>() : nullptr) rt->sizeDelta = {0, sum};
+    if (v >= 0 && v < 3) announceChoices();
 }
 
 void ChangeListType::Start() {

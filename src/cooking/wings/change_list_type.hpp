@@ -36,6 +36,7 @@ class ChangeListType : public eng::Component {
     void ChangSaucesSprite(eng::Sprite sprite);
 
   private:
+    void announceChoices() const;
     int listType_ = -1;
 };
 

@@ -56,6 +56,10 @@ void SpoonControl::setState(int v) {
             // The stirring frames come as fast as the finger moves: made while it gets there.
             if (Object* b = eggInBowl.get())
                 for (int i = 1; i <= kLastFrame; ++i) render::announce(*b, frameName(i));
+            // Picked up mid-wiggle it swaps its picture at whatever size the wiggle left it.
+            if (Object* pic = object().child(1))
+                for (const Sprite* s : {&outBowlSpoon, &inBowlSpoon})
+                    if (*s) render::announce(*pic, s->name());
             break;
         case inbowl:
             if (Object* b = bowl.get()) deactivateUnder(*b, eggInBowl.get());

@@ -9,6 +9,7 @@
 #include "engine/core/random.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/ui/ui_tweens.hpp"
 #include "shell/widgets.hpp"
@@ -19,6 +20,9 @@ using namespace eng;
 using namespace game::cooking;
 
 namespace {
+// A wing in the oil is drawn smaller.
+constexpr Vec3 kInOil{0.75f, 0.75f, 1};
+
 // The number after the first "_" of a name ("Wing_2" → 2); 0 when there is none.
 int slotOf(const std::string& name) {
     size_t u = name.find('_');
@@ -65,8 +69,12 @@ void WingOil::setState(int v) {
             break;
         case fried_in_oil:
             DoInOilAnimation();
-            if (Object* o = overlay())
+            if (Object* o = overlay()) {
                 if (auto* img = o->getComponent<Image>()) tweens::color(*img, Color::white(), kFryingSeconds);
+                // The tongs will show it fried, taken out where it is.
+                if (wing_out_fried)
+                    render::announceScaled(*o, wing_out_fried.name(), *o, o->transform().localScale(), true);
+            }
             break;
         case done:
             setActive(object().child(0), true);
@@ -96,6 +104,14 @@ void WingOil::OnClick() {
     }
     object().setAsLastSibling();
     sfx("button_down");
+    // Picked up: it may go into the oil now, smaller and showing its oily picture.
+    if (state_ == out_oil) {
+        Object* pic = object().child(1);
+        if (pic && wing_in_oil) render::announceScaled(*pic, wing_in_oil.name(), object(), kInOil, true);
+        if (Object* o = overlay())
+            if (auto* img = o->getComponent<Image>(); img && img->sprite)
+                render::announceScaled(*o, img->sprite.name(), object(), kInOil);
+    }
 }
 
 void WingOil::Update() {
@@ -115,7 +131,7 @@ void WingOil::OnTriggerEnter(Object& other) {
     if (other.name != "machine" || state_ != out_oil) return;
     sfx("sausage");
     grip_.settle();  // in the oil it is drawn in its place again, among the others
-    transform().setLocalScale({0.75f, 0.75f, 1});
+    transform().setLocalScale(kInOil);
     setState(in_oil);
     float n = static_cast<float>(slotOf(object().name));
     inOilPos = other.transform().position() + kFirstSlot - kSlotStep * n;

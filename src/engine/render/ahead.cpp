@@ -1,8 +1,14 @@
 #include "engine/render/ahead.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
+
+#include "engine/core/object.hpp"
+#include "engine/core/sprite.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace eng::render::ahead {
 namespace {
@@ -86,3 +92,34 @@ std::vector<std::string> takeChanged() {
 
 }  // namespace detail
 }  // namespace eng::render::ahead
+
+namespace eng::render {
+
+void announceScaled(const Object& shown, const std::string& sprite, const Object& scaled, Vec3 to,
+                    bool ownSize) {
+    const Object* where = scaled.parent();
+    if (!where || !Renderer::current()) return;
+    Vec2 size{0, 0};
+    if (auto* rt = shown.getComponent<RectTransform>(); rt && !ownSize) size = rt->size();
+    if (!(size.x > 0 && size.y > 0)) {
+        const Sprite s = Sprite::load(sprite);
+        if (!s) return;
+        size = {s.width(), s.height()};
+    }
+    const Object* o = &shown;
+    for (; o && o != &scaled; o = o->parent()) {
+        const Vec3 k = o->transform().localScale();
+        size.x *= std::abs(k.x);
+        size.y *= std::abs(k.y);
+    }
+    if (o != &scaled) return;  // not a parent of `shown`
+    size.x *= std::abs(to.x);
+    size.y *= std::abs(to.y);
+    // Any size under the renderer's smallest step is drawn from the same picture as no size;
+    // a zero would mean the sprite's own size to announce().
+    constexpr float kNoSize = 1e-4f;
+    if (!(size.x > 0 && size.y > 0)) size = {kNoSize, kNoSize};
+    announce(*where, sprite, size);
+}
+
+}  // namespace eng::render

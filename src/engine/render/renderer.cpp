@@ -181,6 +181,7 @@ struct Renderer::Impl {
         std::uint64_t content = 0;  // names the picture in `copies`
         const std::uint8_t* pixels() const { return runtime ? runtime : px.empty() ? nullptr : px.data(); }
         std::uint64_t wantedEpoch = 0;  // a scene ahead wants it: kept however long unused
+        std::uint64_t readEpoch = 0;  // made ahead for the running scene's file
     };
     struct SpriteTex {
         Sprite hold;  // keeps the info (our key) alive
@@ -210,6 +211,7 @@ struct Renderer::Impl {
         std::vector<std::string> notes;  // lines its making left for the draw that takes it
         std::uint64_t epoch = 0;       // the last scene change after which it was wanted
         std::uint64_t wantedPass = 0;  // the last pass that wanted it
+        std::uint64_t readEpoch = 0;   // the running scene's file wants it
     };
     // Texels the software renderer samples its copies from.
     struct Texels {
@@ -338,6 +340,8 @@ struct Renderer::Impl {
     double lastFrameSeconds = 1;  // the last frame's drawing and textures
     double walkSeconds = 0.002;   // learnt: what reading a scene's file costs
     std::vector<Announced> announced;
+    // Levels the running scene wants that were freed: asked ahead again by the next track().
+    std::vector<std::pair<std::shared_ptr<const res::SpriteInfo>, int>> askAgain;
     bool reaching = false;  // some scale tween is running this pass
     std::vector<const Object*> tweened;  // the objects it moves, sorted
     std::vector<float> reachKs;  // a scaling text's steps, reused
@@ -526,6 +530,7 @@ struct Renderer::Impl {
         walked.clear();
         leads.clear();
         announced.clear();
+        askAgain.clear();
         trackedScene.clear();
         trackedBackground.clear();
     }
@@ -550,7 +555,9 @@ struct Renderer::Impl {
     }
 
     // Asks for the sprite's picture at `bucket`, unless the cache would serve that draw now.
-    void requestAhead(const std::shared_ptr<const res::SpriteInfo>& info, int bucket, bool urgent) {
+    // `read`: the running scene's file wants it.
+    void requestAhead(const std::shared_ptr<const res::SpriteInfo>& info, int bucket, bool urgent,
+                      bool read = false) {
         if (!sdl) return;
         if (auto it = sprites.find(info.get()); it != sprites.end()) {
             SpriteTex& s = *it->second;
@@ -561,9 +568,17 @@ struct Renderer::Impl {
                     return;
                 }
         }
+        queueAhead(info, bucket, urgent, read);
+    }
+
+    // The picture at `bucket` made ahead, whatever the cache holds now.
+    void queueAhead(const std::shared_ptr<const res::SpriteInfo>& info, int bucket, bool urgent, bool read) {
+        if (!sdl) return;
+        if (auto it = sprites.find(info.get()); it != sprites.end() && it->second->failed) return;
         if (Ahead* a = findAhead(info.get(), bucket)) {
             a->epoch = sceneEpoch;
             a->wantedPass = pass;
+            if (read) a->readEpoch = sceneEpoch;
             return;
         }
         if (info->composed && !composable(*info)) return;
@@ -580,6 +595,7 @@ struct Renderer::Impl {
         a.pixels = px;
         a.epoch = sceneEpoch;
         a.wantedPass = pass;
+        if (read) a.readEpoch = sceneEpoch;
         ahead[info.get()].push_back(std::move(a));
         aheadPixels += px;
         ++aheadInFlight;
@@ -599,8 +615,23 @@ struct Renderer::Impl {
         if (!(info.width > 0 && info.height > 0)) return;
         int top = bucketOf(info, hi), bottom = std::max(bucketOf(info, lo), top - kMaxReachBuckets + 1);
         if (top == bottom) return;
+        // A way through steps the cache lacks makes textures of them, which may push out the ones
+        // that serve the other steps now: then every step is made, even one served now.
+        bool makes = false;
+        const auto it = sprites.find(&info);
+        for (int k = top; k >= bottom && !makes; --k) {
+            bool served = findAhead(&info, k) != nullptr;
+            if (it != sprites.end())
+                for (const Level& l : it->second->levels) served = served || (l.tex && l.bucket >= k && l.bucket <= k + 3);
+            makes = !served;
+        }
         // Urgent jobs are taken newest first: the far end goes in first.
-        for (int k = top; k >= bottom; --k) requestAhead(sprite, k, true);
+        for (int k = top; k >= bottom; --k) {
+            if (makes)
+                queueAhead(sprite, k, true, false);
+            else
+                requestAhead(sprite, k, true);
+        }
     }
 
     // Where the announced pictures' objects are now: the size steps their draws will need.
@@ -634,6 +665,9 @@ struct Renderer::Impl {
     // Once a frame, on the draw thread: a new scene, or one being read in the background, has
     // its file read (one a frame) and its pictures and those of the scenes it leads to queued.
     void track() {
+        // What serves their draws now may be gone by then.
+        for (auto& [info, bucket] : askAgain) queueAhead(info, bucket, false, true);
+        askAgain.clear();
         // Where the last pass drew (a headless run draws only the frames it keeps).
         if (!announced.empty() && view.tw > 0) {
             tweens::scaleTweened(tweened);
@@ -683,7 +717,7 @@ struct Renderer::Impl {
         SDL_GetRendererOutputSize(sdl, &w, &h);
         detail::ScenePictures sp = detail::scenePictures(name, w, h, screen::width(), screen::height());
         for (const detail::WantedPicture& p : sp.pictures)
-            requestAhead(p.info, bucketOf(*p.info, p.need), false);
+            requestAhead(p.info, bucketOf(*p.info, p.need), false, name == trackedScene);
         for (const detail::WantedText& t : sp.texts)
             texts.want(detail::textKeyOf(t), pass, sceneEpoch, worker, false);
         if (name == trackedScene) {
@@ -798,6 +832,7 @@ struct Renderer::Impl {
         l->pxW = a.texW;
         l->pxH = a.texH;
         l->content = ++nextContent;
+        l->readEpoch = a.readEpoch;
         a.tex = nullptr;  // the level owns it now
         forget(list, i, false);
         if (list.empty()) ahead.erase(it);
@@ -831,12 +866,21 @@ struct Renderer::Impl {
         auto oldest = std::min_element(
             s.levels.begin(), s.levels.end(),
             [](const Level& a, const Level& b) { return a.lastUsed < b.lastUsed; });
+        askAgainLater(s, *oldest);
         if (oldest->tex && oldest->owned) {
             SDL_DestroyTexture(oldest->tex);
             ++freed;
         }
         *oldest = {};
         return &*oldest;
+    }
+
+    // A level freed that the running scene wants (its file or its code said so) may well be
+    // drawn again (the next potato's stack, a bun back on the shelf after another one grew):
+    // asked ahead again, so that draw finds it made, as it would have made it itself.
+    void askAgainLater(const SpriteTex& s, const Level& l) {
+        if (!l.tex || !l.owned || !s.hold) return;
+        if (l.readEpoch == sceneEpoch || l.wantedEpoch == sceneEpoch) askAgain.emplace_back(s.hold.shared(), l.bucket);
     }
 
     // A run-time picture's pixels, for the software renderer's copies.
@@ -956,6 +1000,7 @@ struct Renderer::Impl {
             SpriteTex& s = *it->second;
             for (auto& l : s.levels)
                 if (l.tex && l.lastUsed + kMaxAge < pass && l.wantedEpoch != sceneEpoch) {
+                    askAgainLater(s, l);
                     if (l.owned) {
                         SDL_DestroyTexture(l.tex);
                         ++freed;
@@ -2133,8 +2178,10 @@ void Renderer::clearCaches() {
         impl_->adopt(nullptr);
 }
 
-int Renderer::picturesInFlight() const {
-    int n = static_cast<int>(impl_->walks.size()) + impl_->texts.inFlight();
+int Renderer::picturesInFlight() const { return static_cast<int>(impl_->walks.size()) + picturesBeingMade(); }
+
+int Renderer::picturesBeingMade() const {
+    int n = impl_->texts.inFlight();
     for (auto& [info, list] : impl_->ahead)
         for (auto& a : list) n += a.job && a.job->state != detail::PictureJob::Done;
     return n;

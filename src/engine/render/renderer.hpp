@@ -120,6 +120,8 @@ class Renderer : public System {
     // or while a background load holds it; the sizes a scale tween will take a sprite through):
     // scene files still to be read for them, and pictures the worker has not finished.
     int picturesInFlight() const;
+    // Of those, the pictures and texts the worker has not finished (what a frame can wait for).
+    int picturesBeingMade() const;
     // The game will show `sprite` (a sprite's resource name) on `where` before long, drawn simple
     // in an upright rectangle of `size` canvas units in `where`'s space (the sprite's native size
     // when zero): its picture is made ahead at the size step that draw will need, as long as
@@ -159,6 +161,13 @@ class Renderer : public System {
 
 // Renderer::announce on the running game's renderer; nothing when there is none.
 void announce(const Object& where, const std::string& sprite, Vec2 size = {});
+// announce() for the picture `shown`'s image will draw showing `sprite` (in its rectangle, or at
+// the sprite's own size with `ownSize`) once `scaled` (`shown` or one of its parents) has the
+// local scale `to`, the rest as it is now. Said on `scaled`'s parent, whose scale does not move
+// with it; nothing when `scaled` has none. A scale of nothing asks for the picture of no size
+// (the first frame of a pop-in).
+void announceScaled(const Object& shown, const std::string& sprite, const Object& scaled, Vec3 to,
+                    bool ownSize = false);
 // Renderer::readAheadAgain on the running game's renderer; nothing when there is none.
 void readAheadAgain();
 

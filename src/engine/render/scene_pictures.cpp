@@ -360,6 +360,10 @@ struct Walker {
             shrink = outer * std::clamp(least, 0.0f, 1.0f);
             fromNothingHere = false;
         }
+        // Code shows what the file hides by popping it in from nothing as often as not: its
+        // first frame is drawn at no size, in the very frame its grow starts.
+        if (const json* a = root ? nullptr : key("active"); a && a->is_boolean() && !a->get<bool>())
+            fromNothingHere = true;
         fromNothing = fromNothing || fromNothingHere;
         sx *= psx;
         sy *= psy;

@@ -1,0 +1,131 @@
+// Cooking scenes played through by a child's hand with every frame drawn: after a scene's first
+// frame, every picture a frame shows was made ahead on the picture worker, none rasterised by the
+// frame itself. Pieces popping in from nothing, a stack shown again after its picture went unused,
+// dashes rippling bigger, a bun swapped to its sliced picture, a sausage shrunk into the pan, the
+// oil spreading. The worker is given its time between frames, so what is checked is that each
+// picture was asked for before the frame that needs it, whatever the machine's speed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cooking/fries/fries_2_fixture.hpp"
+#include "cooking/hotdog/hotdog_1_fixture.hpp"
+#include "cooking/hotdog/hotdog_2_fixture.hpp"
+#include "engine/render/platform.hpp"
+#include "engine/render/render_fixture.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/time/clock.hpp"
+
+using namespace eng;
+
+namespace {
+
+// Draws every frame. Once armed, notes each frame that rasterised a sprite itself; after each
+// frame waits (bounded) until the worker has made what was asked.
+class EveryFrameDrawn : public System {
+  public:
+    explicit EveryFrameDrawn(render::Renderer& r) : r_(r) { r_.requestFrame(); }
+    void render() override {
+        if (r_.framesDrawn() != drawn_) {
+            drawn_ = r_.framesDrawn();
+            const int n = r_.stats().rasterised;
+            if (armed && n > 0) misses.push_back(std::to_string(n) + " at " + std::to_string(Time::time()) + " s");
+        }
+        for (int i = 0; i < 4000 && r_.picturesBeingMade() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        r_.requestFrame();
+    }
+    bool armed = false;
+    std::vector<std::string> misses;
+
+  private:
+    render::Renderer& r_;
+    std::uint64_t drawn_ = 0;
+};
+
+// A scene fixture with its own OpenGL renderer and the watcher.
+template <class Scene>
+class DrawnAhead : public Scene, public testing_support::OwnRenderer {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openOwn(false));
+        if (this->IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(Scene::SetUp());
+        engine::addSystem(renderer.get());
+        watch_ = std::make_unique<EveryFrameDrawn>(*renderer);
+        engine::addSystem(watch_.get());
+        // The first frame draws what it needs itself; then the scene's file is read and its
+        // pictures made, while it idles.
+        this->frame();
+        for (int i = 0; i < 600 && renderer->picturesInFlight() > 0; ++i) this->frame();
+        ASSERT_EQ(renderer->picturesInFlight(), 0);
+        this->frame();
+        watch_->armed = true;
+    }
+    void TearDown() override {
+        if (watch_) engine::removeSystem(watch_.get());
+        dropOwn();
+        Scene::TearDown();
+        platform.close();
+    }
+    void expectNothingRasterised() {
+        EXPECT_TRUE(watch_->misses.empty()) << "frames that rasterised sprites themselves: "
+                                            << ::testing::PrintToString(watch_->misses);
+    }
+    std::unique_ptr<EveryFrameDrawn> watch_;
+};
+
+using CutDrawnAhead = DrawnAhead<fries2::CutScene>;
+using SliceDrawnAhead = DrawnAhead<hotdog1::SliceScene>;
+using PanDrawnAhead = DrawnAhead<hotdog2::PanScene>;
+
+TEST_F(CutDrawnAhead, PotatoesCutAndPlatedDrawOnlyPicturesMadeAhead) {
+    // The second stack shows long after the first one's picture went unused.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("potato " + std::to_string(i));
+        ASSERT_NO_FATAL_FAILURE(cutPotato(i));
+        frames(i == 0 ? 900 : 60);
+    }
+    expectNothingRasterised();
+}
+
+TEST_F(CutDrawnAhead, APotatoDroppedShortThenOnTheBoardDrawsOnlyPicturesMadeAhead) {
+    // Clumsy: let go half way, taken again and dropped on the board in one fast swipe.
+    hand.press(screenOf(*potato[0]->object().child(1)));
+    hand.moveTo((screenOf(*potato[0]->object().child(1)) + screenOf(*board)) * 0.5f, 6);
+    hand.release();
+    frames(60);
+    hand.press(screenOf(*potato[0]->object().child(1)));
+    hand.moveTo(screenOf(*board), 3);
+    hand.release();
+    ASSERT_EQ(potato[0]->state(), fries2::CutPotato::inBoard);
+    frames(120);
+    expectNothingRasterised();
+}
+
+TEST_F(SliceDrawnAhead, ThreeBunsSlicedDrawOnlyPicturesMadeAhead) {
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("bun " + std::to_string(i));
+        ASSERT_NO_FATAL_FAILURE(slice(i));
+        frames(40);  // the sliced bun flies home; the next one waits on the shelf
+    }
+    ASSERT_TRUE(until([&] { return next->activeInHierarchy(); }, 600));
+    expectNothingRasterised();
+}
+
+TEST_F(PanDrawnAhead, OilPouredAndThreeSausagesFriedDrawOnlyPicturesMadeAhead) {
+    ASSERT_NO_FATAL_FAILURE(readyTheTongs());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("sausage " + std::to_string(i));
+        carry(i);
+        ASSERT_TRUE(until([&] { return sausage[i]->inPan(); }, 200));
+    }
+    // The cooked look fades in over them while they fry.
+    frames(900);
+    expectNothingRasterised();
+}
+
+}  // namespace
