@@ -75,12 +75,23 @@ void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {
     wake_.notify_one();
 }
 
+PictureWorker::Batch::Batch(PictureWorker& w) : w_(w) {
+    std::lock_guard<std::mutex> lock(w_.mutex_);
+    w_.batching_ = true;
+}
+
+PictureWorker::Batch::~Batch() {
+    std::lock_guard<std::mutex> lock(w_.mutex_);
+    w_.batching_ = false;
+    w_.wake_.notify_one();
+}
+
 void PictureWorker::loop() {
     // Behind the frame's own threads (the game's and the GL rasteriser's) for the cores.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !hold_); });
+        wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !hold_ && !batching_); });
         if (stop_) return;
         std::shared_ptr<PictureJob> job = std::move(queue_.front());
         queue_.pop_front();

@@ -87,6 +87,18 @@ class PictureWorker {
     // While held the worker starts nothing (finish still runs a job here): tests order events
     // with it.
     void hold(bool on);
+    // Jobs submitted while one lives are started only once all of them are in, in their final
+    // order (otherwise the worker may start the first one submitted, not the first one needed).
+    class Batch {
+      public:
+        explicit Batch(PictureWorker& w);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        PictureWorker& w_;
+    };
     static bool threaded();
 
   private:
@@ -99,6 +111,7 @@ class PictureWorker {
     std::thread thread_;
     bool stop_ = false;
     bool hold_ = false;
+    bool batching_ = false;
 };
 
 }  // namespace eng::render::detail

@@ -625,13 +625,14 @@ struct Renderer::Impl {
                 for (const Level& l : it->second->levels) served = served || (l.tex && l.bucket >= k && l.bucket <= k + 3);
             makes = !served;
         }
-        // Urgent jobs are taken newest first: the far end goes in first.
-        for (int k = top; k >= bottom; --k) {
-            if (makes)
-                queueAhead(sprite, k, true, false);
-            else
-                requestAhead(sprite, k, true);
+        // Urgent jobs are taken newest first: the far end goes in first, and none starts before
+        // the nearest is in.
+        if (!makes) {
+            for (int k = top; k >= bottom; --k) requestAhead(sprite, k, true);
+            return;
         }
+        detail::PictureWorker::Batch batch(worker);
+        for (int k = top; k >= bottom; --k) queueAhead(sprite, k, true, false);
     }
 
     // Where the announced pictures' objects are now: the size steps their draws will need.
