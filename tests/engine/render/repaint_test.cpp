@@ -352,9 +352,12 @@ TEST_P(RepaintTest, RealScenesRunningRepaintExactly) {
 INSTANTIATE_TEST_SUITE_P(Renderers, RepaintTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
 
-// A window's back buffer is undefined after a present: a small repaint goes into the frame kept
-// in a texture, which is then copied to the screen.
-class WindowRepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<bool> {};
+// A window's back buffer is undefined after a present: the frame is kept in a texture, repainted
+// where it changed and copied to the screen (by a framebuffer blit on OpenGL; with the blit off,
+// by SDL's copy and for small repaints only).
+enum class Shown { Blit, SdlCopy, Software };
+
+class WindowRepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<Shown> {};
 
 TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
     // A driver the environment pins (the sanitiser runs pin "dummy": Mesa's unloaded driver
@@ -362,16 +365,18 @@ TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePictur
     if (const char* pinned = std::getenv("SDL_VIDEODRIVER"))
         GTEST_SKIP() << "the environment chooses the video driver: " << pinned;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const Shown shown = GetParam();
     render::Platform platform;
     render::PlatformConfig cfg;
     cfg.vsync = false;
-    cfg.software = GetParam();
+    cfg.software = shown == Shown::Software;
     const bool opened = platform.open(cfg);
     unsetenv("SDL_VIDEODRIVER");
     if (!opened || !platform.realized()) GTEST_SKIP() << "no window here";
-    if (!GetParam() && platform.software()) GTEST_SKIP() << "no OpenGL window here";
+    if (shown != Shown::Software && platform.software()) GTEST_SKIP() << "no OpenGL window here";
     {
         render::Renderer renderer(platform);
+        renderer.setFrameBlit(shown != Shown::SdlCopy);
         screen::setSize(platform.width(), platform.height());
         engine::addSystem(&renderer);
         write("Sprite/back.svg", svgGradient(1280, 720));
@@ -388,7 +393,7 @@ TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePictur
         };
         // Small changes, each drawn and presented by the frame loop: the first fills the kept
         // frame, the ones after repaint a few tiles of it; what the screen then shows is the
-        // frame drawn in full.
+        // frame drawn in full straight to the screen.
         auto play = [&](Vec2 step, long long size) {
             render::FrameStats last;
             for (int i = 1; i <= 3; ++i) {
@@ -398,9 +403,18 @@ TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePictur
             }
             EXPECT_GT(last.repainted, 0);
             EXPECT_LT(last.repainted, size / 10);
+            // The blit is what makes the window's frames cheap: a silent fall back would lose it.
+            if (shown == Shown::Blit && std::string(platform.rendererName()) == "opengl") {
+                EXPECT_TRUE(last.blitted);
+            }
+            if (shown != Shown::Blit) {
+                EXPECT_FALSE(last.blitted);
+            }
             const std::vector<std::uint8_t> kept = shot();
+            renderer.setFrameBlit(false);
             renderer.invalidate();
             const std::vector<std::uint8_t> full = shot();
+            renderer.setFrameBlit(shown != Shown::SdlCopy);
             EXPECT_EQ(kept.size(), static_cast<size_t>(size) * 4);
             return differing(kept, full);
         };
@@ -422,7 +436,11 @@ TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePictur
     platform.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, WindowRepaintTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowRepaintTest, testing::Values(Shown::Blit, Shown::SdlCopy, Shown::Software),
+                         [](const testing::TestParamInfo<Shown>& p) {
+                             return p.param == Shown::Blit      ? "opengl"
+                                    : p.param == Shown::SdlCopy ? "opengl_sdl_copy"
+                                                                : "software";
+                         });
 
 }  // namespace

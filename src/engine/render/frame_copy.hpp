@@ -1,0 +1,34 @@
+#pragma once
+// Puts a window's kept frame (a screen-size target texture) on the screen. SDL's renderer does it
+// by a textured draw, which llvmpipe pays like any full-screen picture (about 4 ms at two
+// threads). SDL's OpenGL renderer stores a target texture's rows top first, as the window's
+// back buffer stores its own, so a framebuffer blit flipped in OpenGL's terms is a plain copy
+// of memory; llvmpipe takes that path only between matching formats, so the texture's storage
+// is made anew as the back buffer's (BGRA) before anything is drawn into it. The same texels
+// either way, so the same picture. Only SDL's desktop OpenGL renderer; elsewhere `adopt` says
+// no and the renderer keeps SDL's copy.
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace eng::render::detail {
+
+class FrameCopy {
+public:
+    // Readies `frame` (w × h, just made as a render target of `sdl`, nothing drawn into it yet)
+    // for `present`; false when this renderer cannot (the texture is then as SDL made it).
+    bool adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h);
+    // Copies the adopted frame to the output, which must be SDL's current target.
+    void present(SDL_Renderer* sdl);
+    // The texture went away (or is to be copied by SDL again).
+    void drop() { fbo_ = 0; }
+    bool ready() const { return fbo_ != 0; }
+
+private:
+    bool load();
+
+    unsigned fbo_ = 0;  // SDL's framebuffer of the adopted texture
+    int w_ = 0, h_ = 0;
+    bool loaded_ = false, usable_ = false;
+};
+
+}  // namespace eng::render::detail
