@@ -416,6 +416,7 @@ void BM_Copy(benchmark::State& state, int mode, bool blit) {
             SDL_RenderCopy(sdl, frame, nullptr, nullptr);
         g.sync();
     }
+    copy.release();
     SDL_DestroyTexture(frame);
 }
 

@@ -30,11 +30,20 @@ struct Gl {
     void(APIENTRY* getTexLevelParameteriv)(GLenum, GLint, GLenum, GLint*);
     void(APIENTRY* texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
     void(APIENTRY* bindFramebuffer)(GLenum, GLuint);
+    void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
+    void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
+    void(APIENTRY* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
     GLenum(APIENTRY* checkFramebufferStatus)(GLenum);
     void(APIENTRY* getFramebufferAttachmentParameteriv)(GLenum, GLenum, GLenum, GLint*);
     void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
 };
 Gl gl{};
+
+// Errors left by others (a bounded drain: a lost context may keep reporting).
+void clearErrors() {
+    for (int i = 0; i < 16 && gl.getError() != GL_NO_ERROR; ++i) {
+    }
+}
 
 template <typename F>
 bool find(F& f, const char* name) {
@@ -57,6 +66,8 @@ bool FrameCopy::load() {
               find(gl.isEnabled, "glIsEnabled") && find(gl.enable, "glEnable") && find(gl.disable, "glDisable") &&
               find(gl.bindTexture, "glBindTexture") && find(gl.getTexLevelParameteriv, "glGetTexLevelParameteriv") &&
               find(gl.texImage2D, "glTexImage2D") && find(gl.bindFramebuffer, "glBindFramebuffer") &&
+              find(gl.genFramebuffers, "glGenFramebuffers") && find(gl.deleteFramebuffers, "glDeleteFramebuffers") &&
+              find(gl.framebufferTexture2D, "glFramebufferTexture2D") &&
               find(gl.checkFramebufferStatus, "glCheckFramebufferStatus") &&
               find(gl.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv") &&
               find(gl.blitFramebuffer, "glBlitFramebuffer");
@@ -67,8 +78,18 @@ bool FrameCopy::load() {
 #endif
 }
 
-bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
+void FrameCopy::release() {
+#ifdef SS_FRAME_BLIT
+    if (fbo_) {
+        const GLuint own = fbo_;
+        gl.deleteFramebuffers(1, &own);
+    }
+#endif
     fbo_ = 0;
+}
+
+bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
+    release();
 #ifdef SS_FRAME_BLIT
     SDL_RendererInfo info;
     if (!sdl || !frame || SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0 || !load())
@@ -76,8 +97,7 @@ bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
     SDL_Texture* was = SDL_GetRenderTarget(sdl);
     // SDL binds the texture's framebuffer as it switches to it.
     if (SDL_SetRenderTarget(sdl, frame) != 0) return false;
-    while (gl.getError() != GL_NO_ERROR) {
-    }
+    clearErrors();
     GLint fbo = 0, type = 0, name = 0, bound = 0, tw = 0, th = 0;
     gl.getIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
     gl.getFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
@@ -100,14 +120,22 @@ bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
         }
         gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     }
-    while (gl.getError() != GL_NO_ERROR) {
+    GLuint own = 0;
+    if (ok) {
+        gl.genFramebuffers(1, &own);
+        gl.bindFramebuffer(GL_FRAMEBUFFER, own);
+        gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(name), 0);
+        ok = gl.getError() == GL_NO_ERROR && gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+        if (!ok && own) gl.deleteFramebuffers(1, &own);
     }
+    clearErrors();
     SDL_SetRenderTarget(sdl, was);
     if (!ok) {
         log::write("renderer: the kept frame is shown by SDL's copy (no framebuffer blit for it)");
         return false;
     }
-    fbo_ = static_cast<unsigned>(fbo);
+    fbo_ = own;
     w_ = w;
     h_ = h;
     return true;

@@ -6,7 +6,7 @@
 // of memory; llvmpipe takes that path only between matching formats, so the texture's storage
 // is made anew as the back buffer's (BGRA) before anything is drawn into it. The same texels
 // either way, so the same picture. Only SDL's desktop OpenGL renderer; elsewhere `adopt` says
-// no and the renderer keeps SDL's copy.
+// no and the renderer keeps SDL's copy. One OpenGL context (SDL's renderer's) is assumed current.
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -19,14 +19,17 @@ public:
     bool adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h);
     // Copies the adopted frame to the output, which must be SDL's current target.
     void present(SDL_Renderer* sdl);
-    // The texture went away (or is to be copied by SDL again).
-    void drop() { fbo_ = 0; }
+    // Before the texture is destroyed (the renderer's context still there).
+    void release();
+    // The renderer went, and its context with everything made in it.
+    void forget() { fbo_ = 0; }
     bool ready() const { return fbo_ != 0; }
 
 private:
     bool load();
 
-    unsigned fbo_ = 0;  // SDL's framebuffer of the adopted texture
+    // Our own framebuffer over the texture: SDL shares one among its targets of a size.
+    unsigned fbo_ = 0;
     int w_ = 0, h_ = 0;
     bool loaded_ = false, usable_ = false;
 };

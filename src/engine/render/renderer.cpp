@@ -360,11 +360,11 @@ struct Renderer::Impl {
     }
 
     void dropFrame() {
+        frameCopy.release();
         if (frameTex) SDL_DestroyTexture(frameTex);
         frameTex = nullptr;
         frameW = frameH = 0;
         frameHeld = false;
-        frameCopy.drop();
     }
 
     void clear() {
@@ -384,7 +384,7 @@ struct Renderer::Impl {
         forget();
         frameTex = nullptr;  // went with the old renderer
         frameHeld = frameFailed = false;
-        frameCopy = {};
+        frameCopy.forget();
         sprites.clear();
         dropAhead(false);
         destroyCopies(false);
