@@ -33,6 +33,11 @@ struct Gl {
     void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
     void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
     void(APIENTRY* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
+    void(APIENTRY* genRenderbuffers)(GLsizei, GLuint*);
+    void(APIENTRY* deleteRenderbuffers)(GLsizei, const GLuint*);
+    void(APIENTRY* bindRenderbuffer)(GLenum, GLuint);
+    void(APIENTRY* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
+    void(APIENTRY* framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
     GLenum(APIENTRY* checkFramebufferStatus)(GLenum);
     void(APIENTRY* getFramebufferAttachmentParameteriv)(GLenum, GLenum, GLenum, GLint*);
     void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
@@ -68,6 +73,10 @@ bool FrameCopy::load() {
               find(gl.texImage2D, "glTexImage2D") && find(gl.bindFramebuffer, "glBindFramebuffer") &&
               find(gl.genFramebuffers, "glGenFramebuffers") && find(gl.deleteFramebuffers, "glDeleteFramebuffers") &&
               find(gl.framebufferTexture2D, "glFramebufferTexture2D") &&
+              find(gl.genRenderbuffers, "glGenRenderbuffers") &&
+              find(gl.deleteRenderbuffers, "glDeleteRenderbuffers") && find(gl.bindRenderbuffer, "glBindRenderbuffer") &&
+              find(gl.renderbufferStorage, "glRenderbufferStorage") &&
+              find(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
               find(gl.checkFramebufferStatus, "glCheckFramebufferStatus") &&
               find(gl.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv") &&
               find(gl.blitFramebuffer, "glBlitFramebuffer");
@@ -84,8 +93,41 @@ void FrameCopy::release() {
         const GLuint own = fbo_;
         gl.deleteFramebuffers(1, &own);
     }
+    if (depth_) {
+        const GLuint d = depth_;
+        gl.deleteRenderbuffers(1, &d);
+    }
 #endif
-    fbo_ = 0;
+    forget();
+}
+
+void FrameCopy::begin(SDL_Renderer* sdl) {
+#ifdef SS_FRAME_BLIT
+    if (!fbo_ || !depth_) return;
+    SDL_RenderFlush(sdl);
+    GLint drawing = 0;
+    gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+    if (drawing == 0) return;
+    lentTo_ = static_cast<unsigned>(drawing);
+    gl.framebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+#else
+    (void)sdl;
+#endif
+}
+
+void FrameCopy::end(SDL_Renderer* sdl) {
+#ifdef SS_FRAME_BLIT
+    if (!lentTo_) return;
+    SDL_RenderFlush(sdl);
+    GLint drawing = 0;
+    gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+    if (static_cast<unsigned>(drawing) != lentTo_) gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, lentTo_);
+    gl.framebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (static_cast<unsigned>(drawing) != lentTo_) gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawing));
+    lentTo_ = 0;
+#else
+    (void)sdl;
+#endif
 }
 
 bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
@@ -120,7 +162,15 @@ bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
         }
         gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     }
-    GLuint own = 0;
+    GLuint own = 0, depth = 0;
+    if (ok) {
+        gl.genRenderbuffers(1, &depth);
+        gl.bindRenderbuffer(GL_RENDERBUFFER, depth);
+        gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+        gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+        ok = gl.getError() == GL_NO_ERROR;
+        if (!ok && depth) gl.deleteRenderbuffers(1, &depth);
+    }
     if (ok) {
         gl.genFramebuffers(1, &own);
         gl.bindFramebuffer(GL_FRAMEBUFFER, own);
@@ -128,6 +178,7 @@ bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
         ok = gl.getError() == GL_NO_ERROR && gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
         if (!ok && own) gl.deleteFramebuffers(1, &own);
+        if (!ok) gl.deleteRenderbuffers(1, &depth);
     }
     clearErrors();
     SDL_SetRenderTarget(sdl, was);
@@ -136,6 +187,7 @@ bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
         return false;
     }
     fbo_ = own;
+    depth_ = depth;
     w_ = w;
     h_ = h;
     return true;

@@ -1912,7 +1912,10 @@ struct Renderer::Impl {
                 intoFrame = frameTarget() && (tile || frameCopy.ready() || share <= kKeepShareGl);
                 if (!intoFrame || !frameHeld) partial = false;
                 frameHeld = false;
-                if (intoFrame) SDL_SetRenderTarget(sdl, frameTex);
+                if (intoFrame) {
+                    SDL_SetRenderTarget(sdl, frameTex);
+                    frameCopy.begin(sdl);
+                }
             }
         }
         if (partial && !planQuads(hide, true)) partial = false;
@@ -1961,6 +1964,7 @@ struct Renderer::Impl {
         }
         runCmds();
         if (intoFrame) {
+            frameCopy.end(sdl);
             SDL_SetRenderTarget(sdl, nullptr);
             stats->blitted = frameCopy.ready();
             if (stats->blitted)
