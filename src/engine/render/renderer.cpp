@@ -1904,8 +1904,9 @@ struct Renderer::Impl {
         if (output) {
             partial = findDamage(bg);
             if (!keeps) {
-                // A window: a small repaint goes into the frame kept in a texture (filled in full
-                // first if it does not hold the last frame), a big one straight to the screen.
+                // A window: the repaint goes into the frame kept in a texture (filled in full first
+                // if it does not hold the last frame); shown by SDL's copy, only a small one, a big
+                // one straight to the screen.
                 const double share = partial ? static_cast<double>(damage.pixels()) /
                                                    (static_cast<double>(view.tw) * view.th)
                                              : 1.0;
