@@ -356,6 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Renderers, RepaintTest, testing::Values(false, true),
 // where it changed and copied to the screen (by a framebuffer blit on OpenGL; with the blit off,
 // by SDL's copy and for small repaints only).
 enum class Shown { Blit, SdlCopy, Software };
+void PrintTo(Shown shown, std::ostream* os) {
+    *os << (shown == Shown::Blit ? "blit" : shown == Shown::SdlCopy ? "SDL's copy" : "software");
+}
 
 class WindowRepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<Shown> {
   protected:
@@ -447,10 +450,16 @@ TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePictur
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(platform.renderer(), &w, &h);
     if (w == 800 && h == 600) {
-        // Drawn into the texture, SDL flips the picture's rows, so pixels on an edge lying
-        // exactly on a half pixel (the backdrop's, at this scale) may fall the other way than
-        // drawn straight to the screen; nothing else may differ.
-        EXPECT_LT(play({-20, 10}, 800 * 600), 2u * (800 + 600)) << "resized";
+        // Drawn into the texture, SDL's OpenGL renderer flips the picture's rows, so pixels on
+        // an edge lying exactly on a half pixel (the backdrop's, at this scale) may fall the
+        // other way than drawn straight to the screen; nothing else may differ. The software
+        // renderer keeps every frame, the reference too.
+        const size_t differ = play({-20, 10}, 800 * 600);
+        if (GetParam() == Shown::Software) {
+            EXPECT_EQ(differ, 0u) << "resized";
+        } else {
+            EXPECT_LT(differ, 2u * (800 + 600)) << "resized";
+        }
     }
 }
 
