@@ -25,6 +25,7 @@
 #include "engine/render/scene_pictures.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_cache.hpp"
+#include "engine/render/warm.hpp"
 #include "engine/resources/resources.hpp"
 #include "engine/ui/particles.hpp"
 #include "engine/ui/screen.hpp"
@@ -262,6 +263,7 @@ struct Renderer::Impl {
 
     SDL_Renderer* sdl;
     std::unordered_map<const res::SpriteInfo*, std::unique_ptr<SpriteTex>> sprites;
+    detail::Warmer warmer;  // before `texts`, which hands it textures until it goes
     detail::TextCache texts;
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
@@ -345,6 +347,7 @@ struct Renderer::Impl {
     std::vector<float> reachKs;  // a scaling text's steps, reused
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
+        texts.warmWith(&warmer);
         verts.reserve(4096);
         indices.reserve(6144);
         runs.reserve(512);
@@ -369,6 +372,7 @@ struct Renderer::Impl {
         texts.clear();
         dropAhead(true);
         destroyCopies(true);
+        warmer.reset(true);
     }
 
     // The platform was reopened: its old renderer took every texture with it.
@@ -379,6 +383,7 @@ struct Renderer::Impl {
         sprites.clear();
         dropAhead(false);
         destroyCopies(false);
+        warmer.reset(false);
         texts.reset(r);
         sdl = r;
         std::set<RenderTexture*> gone;
@@ -520,7 +525,10 @@ struct Renderer::Impl {
         worker.stop();
         for (auto& [info, list] : ahead)
             for (Ahead& a : list)
-                if (a.tex && destroyTextures) SDL_DestroyTexture(a.tex);
+                if (a.tex && destroyTextures) {
+                    warmer.drop(a.tex);
+                    SDL_DestroyTexture(a.tex);
+                }
         ahead.clear();
         aheadPixels = 0;
         aheadInFlight = 0;
@@ -538,7 +546,10 @@ struct Renderer::Impl {
             detail::PictureWorker::drop(*a.job);
             --aheadInFlight;
         }
-        if (a.tex && destroyTexture) SDL_DestroyTexture(a.tex);
+        if (a.tex && destroyTexture) {
+            warmer.drop(a.tex);
+            SDL_DestroyTexture(a.tex);
+        }
         aheadPixels -= a.pixels;
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -721,20 +732,29 @@ struct Renderer::Impl {
         }
         spent += texts.upload(kUploadRoom - spent);
         lastFrameSeconds = spent;
-        if (aheadInFlight == 0) return;
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
-        for (auto& [info, list] : ahead)
-            for (Ahead& a : list) {
+        bool room = aheadInFlight > 0;
+        for (auto it = ahead.begin(); room && it != ahead.end(); ++it)
+            for (Ahead& a : it->second) {
                 if (!a.job || a.job->state != detail::PictureJob::Done || !a.job->surface) continue;
-                if (spent + static_cast<double>(a.pixels) * uploadSecondsPerPixel > kUploadRoom) return;
+                if (spent + static_cast<double>(a.pixels) * uploadSecondsPerPixel + warmer.pendingSeconds() > kUploadRoom) {
+                    room = false;
+                    break;
+                }
                 const Uint64 t0 = SDL_GetPerformanceCounter();
-                makeAheadTexture(a);
+                if (makeAheadTexture(a)) warmer.add(a.tex);
                 const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) / tick;
                 spent += took;
                 lastFrameSeconds = spent;
                 uploadSecondsPerPixel = 0.7 * uploadSecondsPerPixel +
                                         0.3 * took / static_cast<double>(std::max<std::int64_t>(a.pixels, 1));
             }
+        // The software renderer draws by its own copies: nothing to pay ahead there.
+        if (tile)
+            warmer.reset(true);
+        else
+            spent += warmer.run(sdl);
+        lastFrameSeconds = spent;
     }
 
     // The job is done and has a surface.
