@@ -20,6 +20,8 @@
 //
 // Copy/<renderer>: what a window keeping its frame in a texture would pay on top: a screen-size
 // target texture copied one to one onto the output, nearest, unblended, plus the read-back.
+// Copy/opengl is SDL's copy (a textured draw), Copy/opengl-blit the framebuffer blit the
+// renderer uses instead (render/frame_copy.hpp).
 //
 // Run with LP_NUM_THREADS=2 for a two-core machine without a GPU.
 #include <SDL.h>
@@ -41,6 +43,7 @@
 #include "engine/core/scenes.hpp"
 #include "engine/host/desktop_host.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/frame_copy.hpp"
 #include "engine/render/platform.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/resources/resources.hpp"
@@ -380,7 +383,7 @@ void BM_Played(benchmark::State& state, int index, int mode) {
     state.counters["repainted"] = target ? static_cast<double>(repainted) / static_cast<double>(target) : 0;
 }
 
-void BM_Copy(benchmark::State& state, int mode) {
+void BM_Copy(benchmark::State& state, int mode, bool blit) {
     Game& g = game();
     if (!g.use(mode) || !g.platform.realize()) {
         state.SkipWithError("renderer unavailable");
@@ -393,16 +396,27 @@ void BM_Copy(benchmark::State& state, int mode) {
         state.SkipWithError("no target texture");
         return;
     }
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
+    render::detail::FrameCopy copy;
+    if (blit && !copy.adopt(sdl, frame, w, h)) {
+        SDL_DestroyTexture(frame);
+        state.SkipWithError("no framebuffer blit here");
+        return;
+    }
+    // Adopting makes the texture's storage anew: drawn into after it.
     SDL_SetRenderTarget(sdl, frame);
     SDL_SetRenderDrawColor(sdl, 200, 120, 40, 255);
     SDL_RenderClear(sdl);
     SDL_SetRenderTarget(sdl, nullptr);
-    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
     for (auto _ : state) {
-        SDL_RenderCopy(sdl, frame, nullptr, nullptr);
+        if (blit)
+            copy.present(sdl);
+        else
+            SDL_RenderCopy(sdl, frame, nullptr, nullptr);
         g.sync();
     }
+    copy.release();
     SDL_DestroyTexture(frame);
 }
 
@@ -425,8 +439,9 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     for (int m = 0; m < 2; ++m)
-        benchmark::RegisterBenchmark((std::string("Copy/") + modes[m]).c_str(), BM_Copy, m)
+        benchmark::RegisterBenchmark((std::string("Copy/") + modes[m]).c_str(), BM_Copy, m, false)
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Copy/opengl-blit", BM_Copy, 0, true)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     game().stop();
     benchmark::Shutdown();

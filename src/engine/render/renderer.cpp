@@ -17,6 +17,7 @@
 #include "engine/render/ahead.hpp"
 #include "engine/render/batching.hpp"
 #include "engine/render/coverage.hpp"
+#include "engine/render/frame_copy.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/picture_worker.hpp"
 #include "engine/render/platform.hpp"
@@ -303,10 +304,13 @@ struct Renderer::Impl {
     int frameW = 0, frameH = 0;
     bool frameHeld = false;
     bool frameFailed = false;
-    // Keeping the frame pays when at most this share of it is repainted: the copy costs about
-    // 40 % of a changing frame drawn in full on llvmpipe; on the software renderer next to
-    // nothing, so there the frame is always kept.
-    static constexpr double kKeepShareGl = 0.5, kKeepShareSoftware = 1.0;
+    // Shows the kept frame by a framebuffer blit where it can (`blitFrame`).
+    detail::FrameCopy frameCopy;
+    bool blitFrame = true;
+    // Keeping the frame pays when at most this share of it is repainted: SDL's copy costs about
+    // 40 % of a changing frame drawn in full on llvmpipe; the blit and the software renderer's
+    // copy next to nothing, so with those the frame is always kept.
+    static constexpr double kKeepShareGl = 0.5;
     std::uint64_t damageEpoch = ~std::uint64_t{0}, damageFreed = 0;
     // Textures freed or changed in place: a new one may take a freed one's address, so tiles
     // are known unchanged only while this stays.
@@ -360,11 +364,17 @@ struct Renderer::Impl {
         held = shown = false;
     }
 
-    void clear() {
-        forget();
+    void dropFrame() {
+        frameCopy.release();
         if (frameTex) SDL_DestroyTexture(frameTex);
         frameTex = nullptr;
+        frameW = frameH = 0;
         frameHeld = false;
+    }
+
+    void clear() {
+        forget();
+        dropFrame();
         for (auto& [info, s] : sprites)
             for (auto& l : s->levels)
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
@@ -380,6 +390,7 @@ struct Renderer::Impl {
         forget();
         frameTex = nullptr;  // went with the old renderer
         frameHeld = frameFailed = false;
+        frameCopy.forget();
         sprites.clear();
         dropAhead(false);
         destroyCopies(false);
@@ -1915,15 +1926,19 @@ struct Renderer::Impl {
         if (output) {
             partial = findDamage(bg);
             if (!keeps) {
-                // A window: a small repaint goes into the frame kept in a texture (filled in full
-                // first if it does not hold the last frame), a big one straight to the screen.
+                // A window: the repaint goes into the frame kept in a texture (filled in full first
+                // if it does not hold the last frame); shown by SDL's copy, only a small one, a big
+                // one straight to the screen.
                 const double share = partial ? static_cast<double>(damage.pixels()) /
                                                    (static_cast<double>(view.tw) * view.th)
                                              : 1.0;
-                intoFrame = share <= (tile ? kKeepShareSoftware : kKeepShareGl) && frameTarget();
+                intoFrame = frameTarget() && (tile || frameCopy.ready() || share <= kKeepShareGl);
                 if (!intoFrame || !frameHeld) partial = false;
                 frameHeld = false;
-                if (intoFrame) SDL_SetRenderTarget(sdl, frameTex);
+                if (intoFrame) {
+                    SDL_SetRenderTarget(sdl, frameTex);
+                    frameCopy.begin(sdl);
+                }
             }
         }
         if (partial && !planQuads(hide, true)) partial = false;
@@ -1972,8 +1987,13 @@ struct Renderer::Impl {
         finishQueue();
         runCmds();
         if (intoFrame) {
+            frameCopy.end(sdl);
             SDL_SetRenderTarget(sdl, nullptr);
-            SDL_RenderCopy(sdl, frameTex, nullptr, nullptr);
+            stats->blitted = frameCopy.ready();
+            if (stats->blitted)
+                frameCopy.present(sdl);
+            else
+                SDL_RenderCopy(sdl, frameTex, nullptr, nullptr);
             frameHeld = true;
         }
     }
@@ -2141,8 +2161,7 @@ struct Renderer::Impl {
     bool frameTarget() {
         if (frameTex && frameW == view.tw && frameH == view.th) return true;
         if (frameFailed) return false;
-        if (frameTex) SDL_DestroyTexture(frameTex);
-        frameHeld = false;
+        dropFrame();
         frameTex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, view.tw, view.th);
         if (!frameTex) {
             logOnce(std::string("renderer: no texture to keep the frame in (every frame drawn in full): ") +
@@ -2155,6 +2174,7 @@ struct Renderer::Impl {
         frameH = view.th;
         SDL_SetTextureBlendMode(frameTex, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(frameTex, SDL_ScaleModeNearest);
+        if (blitFrame) frameCopy.adopt(sdl, frameTex, view.tw, view.th);
         return true;
     }
 };
@@ -2327,6 +2347,12 @@ void Renderer::setSoftwareCopies(bool on) {
     impl_->forget();
     impl_->destroyCopies(impl_->sdl != nullptr);
     impl_->copying = on;
+}
+
+void Renderer::setFrameBlit(bool on) {
+    if (impl_->blitFrame == on) return;
+    impl_->blitFrame = on;
+    impl_->dropFrame();
 }
 
 void Renderer::invalidate() { impl_->forget(); }

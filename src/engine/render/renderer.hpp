@@ -55,6 +55,7 @@ struct FrameStats {
     // the frame it held; all of it when drawn in full).
     long long repainted = 0;
     bool unchanged = false;  // the target or the screen already showed this frame: nothing drawn
+    bool blitted = false;    // a window's kept frame went to the screen by a framebuffer blit
 };
 
 class Renderer : public System {
@@ -110,6 +111,11 @@ class Renderer : public System {
     // drawn the same: on. Off draws them through SDL's own scaled copies and triangles as
     // before, for benchmark pairs; switching frees the copies.
     void setSoftwareCopies(bool on);
+    // A window keeps its frame in a texture and shows it by a framebuffer blit where SDL's
+    // desktop OpenGL renderer allows it, so every frame is kept and repaints only what changed:
+    // on. Off shows it by SDL's own copy (a draw), and keeps it only for small repaints, as
+    // before, for benchmark pairs.
+    void setFrameBlit(bool on);
     // The next pass draws in full even if nothing changed.
     void invalidate();
     // Drops every texture (they are remade as they are drawn) and every picture made ahead; the

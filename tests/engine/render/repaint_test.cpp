@@ -352,77 +352,147 @@ TEST_P(RepaintTest, RealScenesRunningRepaintExactly) {
 INSTANTIATE_TEST_SUITE_P(Renderers, RepaintTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
 
-// A window's back buffer is undefined after a present: a small repaint goes into the frame kept
-// in a texture, which is then copied to the screen.
-class WindowRepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<bool> {};
-
-TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
-    // A driver the environment pins (the sanitiser runs pin "dummy": Mesa's unloaded driver
-    // reports leaks without symbols) is kept.
-    if (const char* pinned = std::getenv("SDL_VIDEODRIVER"))
-        GTEST_SKIP() << "the environment chooses the video driver: " << pinned;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    render::Platform platform;
-    render::PlatformConfig cfg;
-    cfg.vsync = false;
-    cfg.software = GetParam();
-    const bool opened = platform.open(cfg);
-    unsetenv("SDL_VIDEODRIVER");
-    if (!opened || !platform.realized()) GTEST_SKIP() << "no window here";
-    if (!GetParam() && platform.software()) GTEST_SKIP() << "no OpenGL window here";
-    {
-        render::Renderer renderer(platform);
-        screen::setSize(platform.width(), platform.height());
-        engine::addSystem(&renderer);
-        write("Sprite/back.svg", svgGradient(1280, 720));
-        write("Sprite/disc.svg", svgDisc("#2040ff"));
-        write("scenes/T.json",
-              sceneWith(image("back", "Sprite/back", "[1200, 680]") + "," + image("sq", "Sprite/disc", "[40, 40]")));
-        ASSERT_TRUE(scenes::activateNow("T"));
-        auto shot = [&] {
-            std::vector<std::uint8_t> px;
-            int w = 0, h = 0;
-            renderer.drawFrame();
-            EXPECT_TRUE(renderer.readPixels(px, w, h));
-            return px;
-        };
-        // Small changes, each drawn and presented by the frame loop: the first fills the kept
-        // frame, the ones after repaint a few tiles of it; what the screen then shows is the
-        // frame drawn in full.
-        auto play = [&](Vec2 step, long long size) {
-            render::FrameStats last;
-            for (int i = 1; i <= 3; ++i) {
-                world::find("sq")->transform().setLocalPosition({step.x * static_cast<float>(i), step.y, 0});
-                frame();
-                last = renderer.stats();
-            }
-            EXPECT_GT(last.repainted, 0);
-            EXPECT_LT(last.repainted, size / 10);
-            const std::vector<std::uint8_t> kept = shot();
-            renderer.invalidate();
-            const std::vector<std::uint8_t> full = shot();
-            EXPECT_EQ(kept.size(), static_cast<size_t>(size) * 4);
-            return differing(kept, full);
-        };
-        EXPECT_EQ(play({20, 0}, 1280 * 720), 0u) << "at the window's own size";
-        // A smaller window: the kept frame is made again at the new size.
-        SDL_SetWindowSize(platform.window(), 800, 600);
-        platform.pumpEvents();
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(platform.renderer(), &w, &h);
-        if (w == 800 && h == 600) {
-            // Drawn into the texture, SDL flips the picture's rows, so pixels on an edge lying
-            // exactly on a half pixel (the backdrop's, at this scale) may fall the other way
-            // than drawn straight to the screen; nothing else may differ.
-            EXPECT_LT(play({-20, 10}, 800 * 600), 2u * (800 + 600)) << "resized";
-        }
-        engine::removeSystem(&renderer);
-    }
-    ui::setAlphaSampler(nullptr);
-    platform.close();
+// A window's back buffer is undefined after a present: the frame is kept in a texture, repainted
+// where it changed and copied to the screen (by a framebuffer blit on OpenGL; with the blit off,
+// by SDL's copy and for small repaints only).
+enum class Shown { Blit, SdlCopy, Software };
+void PrintTo(Shown shown, std::ostream* os) {
+    *os << (shown == Shown::Blit ? "blit" : shown == Shown::SdlCopy ? "SDL's copy" : "software");
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, WindowRepaintTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "software" : "opengl"; });
+class WindowRepaintTest : public testing_support::EngineTest, public testing::WithParamInterface<Shown> {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // A driver the environment pins (the sanitiser runs pin "dummy": Mesa's unloaded driver
+        // reports leaks without symbols) is kept.
+        if (const char* pinned = std::getenv("SDL_VIDEODRIVER"))
+            GTEST_SKIP() << "the environment chooses the video driver: " << pinned;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        render::PlatformConfig cfg;
+        cfg.vsync = false;
+        cfg.software = GetParam() == Shown::Software;
+        const bool opened = platform.open(cfg);
+        unsetenv("SDL_VIDEODRIVER");
+        if (!opened || !platform.realized()) GTEST_SKIP() << "no window here";
+        if (GetParam() != Shown::Software && platform.software()) GTEST_SKIP() << "no OpenGL window here";
+        renderer = std::make_unique<render::Renderer>(platform);
+        renderer->setFrameBlit(GetParam() != Shown::SdlCopy);
+        screen::setSize(platform.width(), platform.height());
+        engine::addSystem(renderer.get());
+    }
+    void TearDown() override {
+        if (renderer) {
+            engine::removeSystem(renderer.get());
+            renderer.reset();
+        }
+        ui::setAlphaSampler(nullptr);
+        platform.close();
+        EngineTest::TearDown();
+    }
+    std::vector<std::uint8_t> shot() {
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        renderer->drawFrame();
+        EXPECT_TRUE(renderer->readPixels(px, w, h));
+        return px;
+    }
+    // What the screen shows after the frame loop's last frame against that frame drawn in full
+    // straight to the screen: the pixels that differ.
+    size_t shownAgainstStraight() {
+        const std::vector<std::uint8_t> kept = shot();
+        renderer->setFrameBlit(false);
+        renderer->invalidate();
+        const std::vector<std::uint8_t> full = shot();
+        renderer->setFrameBlit(GetParam() != Shown::SdlCopy);
+        EXPECT_EQ(kept.size(), full.size());
+        return differing(kept, full);
+    }
+    // The blit is what makes the window's frames cheap: a silent fall back would lose it.
+    void expectShownAsAsked(const render::FrameStats& st) {
+        if (GetParam() == Shown::Blit && std::string(platform.rendererName()) == "opengl") {
+            EXPECT_TRUE(st.blitted);
+        }
+        if (GetParam() != Shown::Blit) {
+            EXPECT_FALSE(st.blitted);
+        }
+    }
+
+    render::Platform platform;
+    std::unique_ptr<render::Renderer> renderer;
+};
+
+TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
+    write("Sprite/back.svg", svgGradient(1280, 720));
+    write("Sprite/disc.svg", svgDisc("#2040ff"));
+    write("scenes/T.json",
+          sceneWith(image("back", "Sprite/back", "[1200, 680]") + "," + image("sq", "Sprite/disc", "[40, 40]")));
+    ASSERT_TRUE(scenes::activateNow("T"));
+    // Small changes, each drawn and presented by the frame loop: the first fills the kept frame,
+    // the ones after repaint a few tiles of it; what the screen then shows is the frame drawn
+    // in full.
+    auto play = [&](Vec2 step, long long size) {
+        render::FrameStats last;
+        for (int i = 1; i <= 3; ++i) {
+            world::find("sq")->transform().setLocalPosition({step.x * static_cast<float>(i), step.y, 0});
+            frame();
+            last = renderer->stats();
+        }
+        EXPECT_GT(last.repainted, 0);
+        EXPECT_LT(last.repainted, size / 10);
+        expectShownAsAsked(last);
+        return shownAgainstStraight();
+    };
+    EXPECT_EQ(play({20, 0}, 1280 * 720), 0u) << "at the window's own size";
+    // A smaller window: the kept frame is made again at the new size.
+    SDL_SetWindowSize(platform.window(), 800, 600);
+    platform.pumpEvents();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(platform.renderer(), &w, &h);
+    if (w == 800 && h == 600) {
+        // Drawn into the texture, SDL's OpenGL renderer flips the picture's rows, so pixels on
+        // an edge lying exactly on a half pixel (the backdrop's, at this scale) may fall the
+        // other way than drawn straight to the screen; nothing else may differ. The software
+        // renderer keeps every frame, the reference too.
+        const size_t differ = play({-20, 10}, 800 * 600);
+        if (GetParam() == Shown::Software) {
+            EXPECT_EQ(differ, 0u) << "resized";
+        } else {
+            EXPECT_LT(differ, 2u * (800 + 600)) << "resized";
+        }
+    }
+}
+
+// Real scenes as they run in a window (tweens, particles, the hint finger, big changes as well as
+// small): what the screen shows is each frame drawn straight to it.
+TEST_P(WindowRepaintTest, RealScenesRunningShowTheirFrames) {
+    res::setRoots({SS_ASSETS_DIR, std::filesystem::path(SS_BINARY_DIR) / "generated"});
+    scenes::loadBuildList();
+    host::setCurrent(std::make_shared<host::DesktopHost>(host::DesktopConfig{}));
+    for (const char* name : {"Fries_2", "Hotdog_5", "Wing_3"}) {
+        SCOPED_TRACE(name);
+        engine::reset();
+        instantiatePrefab("prefabs/AudioManager");
+        ASSERT_TRUE(scenes::activateNow(name));
+        frames(30);
+        long long least = 1LL << 40;
+        for (int i = 0; i < 6; ++i) {
+            frames(i % 3 + 2);
+            const render::FrameStats st = renderer->stats();
+            if (!st.unchanged) least = std::min(least, st.repainted);
+            expectShownAsAsked(st);
+            EXPECT_EQ(shownAgainstStraight(), 0u) << "after frame " << i;
+        }
+        EXPECT_LT(least, 1280 * 720) << "some frame repaints only a part";
+    }
+    host::setCurrent(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowRepaintTest, testing::Values(Shown::Blit, Shown::SdlCopy, Shown::Software),
+                         [](const testing::TestParamInfo<Shown>& p) {
+                             return p.param == Shown::Blit      ? "opengl"
+                                    : p.param == Shown::SdlCopy ? "opengl_sdl_copy"
+                                                                : "software";
+                         });
 
 }  // namespace
