@@ -15,6 +15,7 @@
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/render/ahead.hpp"
+#include "engine/render/batching.hpp"
 #include "engine/render/coverage.hpp"
 #include "engine/render/frame_copy.hpp"
 #include "engine/render/geometry.hpp"
@@ -25,6 +26,7 @@
 #include "engine/render/scene_pictures.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_cache.hpp"
+#include "engine/render/warm.hpp"
 #include "engine/resources/resources.hpp"
 #include "engine/ui/particles.hpp"
 #include "engine/ui/screen.hpp"
@@ -264,6 +266,7 @@ struct Renderer::Impl {
 
     SDL_Renderer* sdl;
     std::unordered_map<const res::SpriteInfo*, std::unique_ptr<SpriteTex>> sprites;
+    detail::Warmer warmer;  // before `texts`, which hands it textures until it goes
     detail::TextCache texts;
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
@@ -283,8 +286,9 @@ struct Renderer::Impl {
     Coverage cover;
     std::vector<Plan> plans;
     std::vector<PixelRect> cuts, pieces;
-    std::vector<Cmd> cmds;
-    std::vector<SDL_Vertex> out;
+    std::vector<Cmd> cmds, pending;
+    std::vector<SDL_Vertex> out, joined;
+    Batches batches;
     std::vector<int> pattern;
     std::vector<SDL_Texture*> sharp;  // textures switched to nearest sampling this pass
     std::vector<Copy> copies, spare;   // spare: textures no copy holds, to be reused
@@ -351,6 +355,7 @@ struct Renderer::Impl {
     std::vector<float> reachKs;  // a scaling text's steps, reused
 
     explicit Impl(SDL_Renderer* r) : sdl(r), texts(r) {
+        texts.warmWith(&warmer);
         verts.reserve(4096);
         indices.reserve(6144);
         runs.reserve(512);
@@ -381,6 +386,7 @@ struct Renderer::Impl {
         texts.clear();
         dropAhead(true);
         destroyCopies(true);
+        warmer.reset(true);
     }
 
     // The platform was reopened: its old renderer took every texture with it.
@@ -392,6 +398,7 @@ struct Renderer::Impl {
         sprites.clear();
         dropAhead(false);
         destroyCopies(false);
+        warmer.reset(false);
         texts.reset(r);
         sdl = r;
         std::set<RenderTexture*> gone;
@@ -533,7 +540,10 @@ struct Renderer::Impl {
         worker.stop();
         for (auto& [info, list] : ahead)
             for (Ahead& a : list)
-                if (a.tex && destroyTextures) SDL_DestroyTexture(a.tex);
+                if (a.tex && destroyTextures) {
+                    warmer.drop(a.tex);
+                    SDL_DestroyTexture(a.tex);
+                }
         ahead.clear();
         aheadPixels = 0;
         aheadInFlight = 0;
@@ -552,7 +562,10 @@ struct Renderer::Impl {
             detail::PictureWorker::drop(*a.job);
             --aheadInFlight;
         }
-        if (a.tex && destroyTexture) SDL_DestroyTexture(a.tex);
+        if (a.tex && destroyTexture) {
+            warmer.drop(a.tex);
+            SDL_DestroyTexture(a.tex);
+        }
         aheadPixels -= a.pixels;
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -765,20 +778,29 @@ struct Renderer::Impl {
         }
         spent += texts.upload(kUploadRoom - spent);
         lastFrameSeconds = spent;
-        if (aheadInFlight == 0) return;
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
-        for (auto& [info, list] : ahead)
-            for (Ahead& a : list) {
+        bool room = aheadInFlight > 0;
+        for (auto it = ahead.begin(); room && it != ahead.end(); ++it)
+            for (Ahead& a : it->second) {
                 if (!a.job || a.job->state != detail::PictureJob::Done || !a.job->surface) continue;
-                if (spent + static_cast<double>(a.pixels) * uploadSecondsPerPixel > kUploadRoom) return;
+                if (spent + static_cast<double>(a.pixels) * uploadSecondsPerPixel + warmer.pendingSeconds() > kUploadRoom) {
+                    room = false;
+                    break;
+                }
                 const Uint64 t0 = SDL_GetPerformanceCounter();
-                makeAheadTexture(a);
+                if (makeAheadTexture(a)) warmer.add(a.tex);
                 const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) / tick;
                 spent += took;
                 lastFrameSeconds = spent;
                 uploadSecondsPerPixel = 0.7 * uploadSecondsPerPixel +
                                         0.3 * took / static_cast<double>(std::max<std::int64_t>(a.pixels, 1));
             }
+        // The software renderer draws by its own copies: nothing to pay ahead there.
+        if (tile)
+            warmer.reset(true);
+        else
+            spent += warmer.run(sdl);
+        lastFrameSeconds = spent;
     }
 
     // The job is done and has a surface.
@@ -1604,8 +1626,7 @@ struct Renderer::Impl {
     void submitPlain() {
         if (tile && copying) {
             // Every quad blended and drawn, but the same way as with fill saving.
-            cmds.clear();
-            out.clear();
+            beginQueue();
             cuts.clear();
             for (const Run& r : runs)
                 for (int q = 0; q < r.vn; q += 4) {
@@ -1613,6 +1634,7 @@ struct Renderer::Impl {
                     stats->fill += box(v).area();
                     queue(r, v, copied(v, r), true, false, -1, -1);
                 }
+            finishQueue();
             runCmds();
             return;
         }
@@ -1984,8 +2006,7 @@ struct Renderer::Impl {
             }
         }
         // Front to back again, in calls.
-        cmds.clear();
-        out.clear();
+        beginQueue();
         for (const Run& r : runs) {
             for (int q = 0; q < r.vn; q += 4) {
                 const Plan& plan = plans[(r.v0 + q) / 4];
@@ -2009,6 +2030,7 @@ struct Renderer::Impl {
                 queue(r, v, plan.copy, blend, nearest, plan.cut0, plan.cutN > 0 ? plan.cutN : -1);
             }
         }
+        finishQueue();
         runCmds();
         if (intoFrame) {
             frameCopy.end(sdl);
@@ -2037,19 +2059,89 @@ struct Renderer::Impl {
             const bool upright = p[1].x > p[0].x && p[0].y == p[1].y && p[3].y < p[0].y;
             if (copying && squareOnScreen(p) && !upright) o[1].position.x += 0.01f;
         }
-        if (cutN > 0) {
-            for (int c = cut0; c < cut0 + cutN; ++c) cmds.push_back({r.texture, at, 4, blend, nearest, c, level, solid});
+        const PixelRect reach = reachOf(&out[at], r);
+        // Texture addresses are aligned: the low bits hold the modes, and the state is never 0.
+        const std::uint64_t state = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(r.texture)) << 3) |
+                                    4u | (blend ? 2u : 0u) | (nearest ? 1u : 0u);
+        if (cutN > 0 && nearest && !tile && !copy && oneColour(v)) {
+            // Sampled texel for pixel: each piece can be its own quad, cut at whole pixels, and
+            // they all go out in one call.
+            out.resize(static_cast<size_t>(at));
+            for (int c = cut0; c < cut0 + cutN; ++c) {
+                const PixelRect p{std::max(reach.x0, cuts[c].x0), std::max(reach.y0, cuts[c].y0),
+                                  std::min(reach.x1, cuts[c].x1), std::min(reach.y1, cuts[c].y1)};
+                const int piece = static_cast<int>(out.size());
+                if (!pieceOf(v, cuts[c])) continue;
+                pending.push_back({r.texture, piece, 4, blend, nearest, -1, level, solid});
+                batches.add(state, p, true);
+            }
             return;
         }
-        if (!cmds.empty() && !copy) {
-            Cmd& last = cmds.back();
-            if (!last.copy.px && !last.solid && last.texture == r.texture && last.blend == blend &&
-                last.nearest == nearest && last.cut < 0 && last.v0 + last.vn == at) {
-                last.vn += 4;
-                return;
+        if (cutN > 0) {
+            // Scissored: each piece reaches only its own pixels, and goes out on its own.
+            for (int c = cut0; c < cut0 + cutN; ++c) {
+                const PixelRect& p = cuts[c];
+                pending.push_back({r.texture, at, 4, blend, nearest, c, level, solid});
+                batches.add(0, {std::max(reach.x0, p.x0), std::max(reach.y0, p.y0), std::min(reach.x1, p.x1),
+                                std::min(reach.y1, p.y1)},
+                            false);
             }
+            return;
         }
-        cmds.push_back({r.texture, at, 4, blend, nearest, -1, level, solid});
+        pending.push_back({r.texture, at, 4, blend, nearest, -1, level, solid});
+        // SDL's software renderer turns runs of quads into copies by pairs of triangles: there
+        // only the last call is joined, as always.
+        batches.add(state, reach, !copy, !tile);
+    }
+
+    static bool oneColour(const SDL_Vertex* v) {
+        for (int i = 1; i < 4; ++i)
+            if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
+        return true;
+    }
+
+    // Appends the part of an upright quad inside `piece` (whole pixels) as a quad of its own:
+    // the same corners in the same order, moved onto the piece's edges, with the texture
+    // coordinates found there. False (nothing appended) when no area is left.
+    bool pieceOf(const SDL_Vertex* v, const PixelRect& piece) {
+        const double x0 = v[0].position.x, x1 = v[1].position.x, y1 = v[1].position.y, y2 = v[2].position.y;
+        const double lo = std::max<double>(std::min(x0, x1), piece.x0), hi = std::min<double>(std::max(x0, x1), piece.x1);
+        const double bottom = std::max<double>(std::min(y1, y2), piece.y0), top = std::min<double>(std::max(y1, y2), piece.y1);
+        if (!(lo < hi && bottom < top)) return false;
+        const double du = (static_cast<double>(v[1].tex_coord.x) - v[0].tex_coord.x) / (x1 - x0);
+        const double dv = (static_cast<double>(v[2].tex_coord.y) - v[1].tex_coord.y) / (y2 - y1);
+        for (int i = 0; i < 4; ++i) {
+            SDL_Vertex c = v[i];
+            const double x = std::clamp<double>(c.position.x, lo, hi), y = std::clamp<double>(c.position.y, bottom, top);
+            c.position = {static_cast<float>(x), static_cast<float>(y)};
+            c.tex_coord = {static_cast<float>(v[0].tex_coord.x + (x - x0) * du),
+                           static_cast<float>(v[1].tex_coord.y + (y - y1) * dv)};
+            out.push_back(c);
+        }
+        return true;
+    }
+
+    void beginQueue() {
+        pending.clear();
+        out.clear();
+        batches.clear();
+    }
+
+    // The queued quads as calls, each call's quads one after the other in `out`.
+    void finishQueue() {
+        cmds.clear();
+        joined.clear();
+        for (int c = 0; c < batches.calls(); ++c) {
+            Cmd cmd = pending[static_cast<size_t>(batches.first(c))];
+            cmd.v0 = static_cast<int>(joined.size());
+            cmd.vn = 4 * batches.size(c);
+            for (int q = batches.first(c); q >= 0; q = batches.next(q)) {
+                const SDL_Vertex* v = &out[static_cast<size_t>(pending[static_cast<size_t>(q)].v0)];
+                joined.insert(joined.end(), v, v + 4);
+            }
+            cmds.push_back(cmd);
+        }
+        out.swap(joined);
     }
 
     void runCmds() {

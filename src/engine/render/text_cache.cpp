@@ -13,6 +13,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/render/picture_worker.hpp"
+#include "engine/render/warm.hpp"
 
 namespace eng::render::detail {
 
@@ -170,10 +171,7 @@ TextTexture TextCache::store(std::uint64_t h, const TextKey& key, SDL_Surface* s
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     Entry& e = entries_[h];
-    if (e.tex.texture) {
-        SDL_DestroyTexture(e.tex.texture);
-        ++freed_;
-    }
+    if (e.tex.texture) destroy(e.tex.texture);
     e.text = std::string(key.text);
     e.px = key.px;
     e.outline = key.outline;
@@ -282,15 +280,16 @@ double TextCache::upload(double room) {
         if (job.surface) {
             const TextKey key = textKeyOf(*job.text);
             // Unused until a draw asks for it, so it is as fresh as the pass that wanted it.
-            if (store(it->first, key, job.surface, it->second.wantedPass).texture) {
+            if (SDL_Texture* made = store(it->first, key, job.surface, it->second.wantedPass).texture) {
                 Entry& e = entries_[it->first];
                 e.ahead = true;
                 e.wantedEpoch = it->second.wantedEpoch;
+                if (warmer_) warmer_->add(made);
             }
         }
         it = ahead_.erase(it);
         spent = std::chrono::duration<double>(Clock::now() - start).count();
-        if (spent >= room) break;
+        if (spent + (warmer_ ? warmer_->pendingSeconds() : 0.0) >= room) break;
     }
     return spent;
 }
@@ -304,10 +303,7 @@ int TextCache::inFlight() const {
 void TextCache::sweep(std::uint64_t pass, std::uint64_t maxAge, std::uint64_t epoch) {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.lastUsed + maxAge < pass && it->second.wantedEpoch != epoch) {
-            if (it->second.tex.texture) {
-                SDL_DestroyTexture(it->second.tex.texture);
-                ++freed_;
-            }
+            if (it->second.tex.texture) destroy(it->second.tex.texture);
             it = entries_.erase(it);
         } else {
             ++it;
@@ -330,12 +326,15 @@ void TextCache::reset(SDL_Renderer* renderer) {
     renderer_ = renderer;
 }
 
+void TextCache::destroy(SDL_Texture* texture) {
+    if (warmer_) warmer_->drop(texture);
+    SDL_DestroyTexture(texture);
+    ++freed_;
+}
+
 void TextCache::clear() {
     for (auto& [h, e] : entries_)
-        if (e.tex.texture) {
-            SDL_DestroyTexture(e.tex.texture);
-            ++freed_;
-        }
+        if (e.tex.texture) destroy(e.tex.texture);
     entries_.clear();
     for (auto& [h, a] : ahead_) PictureWorker::drop(*a.job);
     ahead_.clear();

@@ -22,6 +22,7 @@ namespace eng::render::detail {
 
 class PictureWorker;
 struct PictureJob;
+class Warmer;
 
 struct TextKey {
     std::string_view text;
@@ -94,6 +95,9 @@ class TextCache {
     std::uint64_t freed() const { return freed_; }
     // Textures made from now on keep their texels too.
     void keepPixels(bool on) { keepPixels_ = on; }
+    // Textures made from the worker's texts are handed to `warmer` to be drawn once ahead (and
+    // taken back if freed first); null: none.
+    void warmWith(Warmer* warmer) { warmer_ = warmer; }
 
   private:
     struct Entry {
@@ -129,6 +133,8 @@ class TextCache {
     std::uint64_t freed_ = 0;
     bool keepPixels_ = false;
     std::uint64_t made_ = 0;
+    Warmer* warmer_ = nullptr;
+    void destroy(SDL_Texture* texture);
 };
 
 }  // namespace eng::render::detail

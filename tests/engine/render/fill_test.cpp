@@ -248,6 +248,35 @@ TEST_F(FillSavingTest, OpaquePicturesGoUnblendedAndAnOpaqueInsideHidesSmallerThi
     EXPECT_TRUE(testing_support::near(at(640, 360), 0, 0, 1)) << at(640, 360);
 }
 
+TEST_F(FillSavingTest, ABackdropCutAroundPicturesAndPicturesApartGoOutInTwoCalls) {
+    // Six opaque squares apart over a backdrop drawn texel for pixel: the backdrop is cut around
+    // them into many pieces, which go out as one call, and the squares as another, each pixel
+    // as a full drawing makes it, wherever the squares' edges fall.
+    struct Case {
+        const char* what;
+        float x, y, scale;
+    } cases[] = {
+        {"on whole pixels", 0, 0, 1},
+        {"between pixels", 13.3f, -7.6f, 1},
+        {"on half pixels, grown", 0.5f, 0.5f, 1.37f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::reset();
+        std::string squares;
+        for (int i = 0; i < 6; ++i) {
+            const std::string at = ", \"position\": [" + std::to_string(c.x + 180.0f * i - 450) + ", " +
+                                   std::to_string(c.y + (i % 2 ? 120.0f : -90.0f)) + ", 0], \"scale\": [" +
+                                   std::to_string(c.scale) + ", " + std::to_string(c.scale) + ", 1]";
+            squares += "," + image("square" + std::to_string(i), "Sprite/cover", at, "[100, 100]");
+        }
+        scene(sceneWith(image("under", "Sprite/under") + squares));
+        render::FrameStats st = drawBothWays();
+        EXPECT_EQ(st.cut, 1) << "the backdrop";
+        EXPECT_EQ(st.drawCalls, platform().software() ? 0 : 2);
+    }
+}
+
 TEST_F(FillSavingTest, WhereAPictureIsWhollyTransparentItIsNotDrawn) {
     // An 800 × 600 picture that shows only a small dot near one corner, upright and turned.
     write("Sprite/sparse.svg",

@@ -198,33 +198,48 @@ TEST_F(RendererTest, ScaleChangesReuseTexturesWithinTheirBucket) {
     }
 }
 
-TEST_F(RendererTest, ConsecutiveQuadsOfOneTextureGoOutInOneCall) {
+TEST_F(RendererTest, QuadsOfOneTextureGoOutInOneCallWhereNothingBetweenMeetsThem) {
     write("Sprite/a.svg", svgRect(10, 10, "#ff0000"));
     write("Sprite/b.svg", svgRect(10, 10, "#00ff00"));
-    auto build = [&](bool alternate) {
+    // Twenty pictures in a row, `step` units apart (10 wide: under 10 they overlap).
+    auto build = [&](bool alternate, int step) {
         std::string kids;
         for (int i = 0; i < 20; ++i) {
             if (i) kids += ",";
             std::string sprite = alternate && i % 2 ? "Sprite/b" : "Sprite/a";
             kids += R"({"name": "i)" + std::to_string(i) + R"(", "position": [)" +
-                    std::to_string(i * 20 - 200) +
+                    std::to_string(i * step - 200) +
                     R"(, 0, 0], "components": [{"type": "Image", "sprite": ")" + sprite + R"("}]})";
         }
         return sceneWith(kids);
     };
+    struct Case {
+        const char* what;
+        bool alternate;
+        int step;
+        int calls;
+    } cases[] = {
+        {"one picture", false, 20, 1},
+        {"two taking turns, apart", true, 20, 2},
+        {"two taking turns, each over the one before", true, 6, 20},
+    };
     // The software renderer copies upright pictures one by one instead (no geometry at all).
     const bool software = platform().software();
-    scene(build(false));
-    renderer().drawFrame();
-    EXPECT_EQ(renderer().stats().drawCalls, software ? 0 : 1);
-    EXPECT_EQ(renderer().stats().copied, software ? 20 : 0);
-    EXPECT_EQ(renderer().stats().quads, 20);
-    engine::reset();
-    scene(build(true));
-    // In full: the red ones have not moved, so a repaint of what changed would leave them out.
-    renderer().invalidate();
-    renderer().drawFrame();
-    EXPECT_EQ(renderer().stats().drawCalls, software ? 0 : 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::reset();
+        scene(build(c.alternate, c.step));
+        // In full: the unmoved ones would be left out by a repaint of what changed.
+        renderer().invalidate();
+        snap();
+        EXPECT_EQ(renderer().stats().drawCalls, software ? 0 : c.calls);
+        EXPECT_EQ(renderer().stats().copied, software ? 20 : 0);
+        EXPECT_EQ(renderer().stats().quads, 20);
+        if (c.step < 10) {
+            // The first green one lies over the red one before it, where the next red one is not.
+            EXPECT_TRUE(near(at(640 - 200 + 3, 360), 0, 1, 0)) << at(640 - 200 + 3, 360);
+        }
+    }
 }
 
 TEST_F(RendererTest, UnreadableSpriteShowsThePlaceholderAndLogsOnce) {
