@@ -34,8 +34,8 @@ class EveryFrameDrawn : public System {
             const int n = r_.stats().rasterised;
             if (armed && n > 0) misses.push_back(std::to_string(n) + " at " + std::to_string(Time::time()) + " s");
         }
-        for (int i = 0; i < 4000 && r_.picturesBeingMade() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testing_support::waitUntil([&] { return r_.picturesBeingMade() == 0; },
+                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         r_.requestFrame();
     }
     bool armed = false;
@@ -60,7 +60,7 @@ class DrawnAhead : public Scene, public testing_support::OwnRenderer {
         // The first frame draws what it needs itself; then the scene's file is read and its
         // pictures made, while it idles.
         this->frame();
-        for (int i = 0; i < 600 && renderer->picturesInFlight() > 0; ++i) this->frame();
+        testing_support::waitUntil([&] { return renderer->picturesInFlight() == 0; }, [&] { this->frame(); });
         ASSERT_EQ(renderer->picturesInFlight(), 0);
         this->frame();
         watch_->armed = true;

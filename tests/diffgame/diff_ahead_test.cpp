@@ -64,10 +64,10 @@ class DiffAheadTest : public testing_support::RenderTest {
     // claim), then a second of play, as a child takes to choose.
     void settle() {
         frame();
-        for (int i = 0; i < 8000 && renderer().picturesInFlight() > 0; ++i) {
+        testing_support::waitUntil([&] { return renderer().picturesInFlight() == 0; }, [&] {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
         ASSERT_EQ(renderer().picturesInFlight(), 0);
         for (int i = 0; i < 60; ++i) drawnFrame();
         ASSERT_EQ(renderer().picturesInFlight(), 0);

@@ -95,10 +95,10 @@ class AheadTest : public testing_support::RenderTest {
     // timing claim: a loaded machine only makes it take longer).
     void settle() {
         frame();  // what was asked for this frame is noticed
-        for (int i = 0; i < 4000 && renderer().picturesInFlight() > 0; ++i) {
+        testing_support::waitUntil([&] { return renderer().picturesInFlight() == 0; }, [&] {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
         ASSERT_EQ(renderer().picturesInFlight(), 0);
         frame();  // their textures
     }
@@ -147,8 +147,8 @@ class AheadTest : public testing_support::RenderTest {
         drawnFrame();  // the first size, drawn at once; the sizes of the way queued
         run.frames.push_back(picture());
         // The worker's own time, with the game stopped.
-        for (int i = 0; i < 4000 && !held && renderer().picturesInFlight() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testing_support::waitUntil([&] { return held || renderer().picturesInFlight() == 0; },
+                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         for (int i = 0; i < frames; ++i) {
             drawnFrame();
             run.frames.push_back(picture());

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,18 @@
 #include "engine_fixture.hpp"
 
 namespace testing_support {
+
+// Runs `step` until `done()`. The picture worker runs at low priority, so on a loaded machine it
+// can take many seconds: the bound is wall-clock and wide, only there to stop a stuck test.
+template <class Done, class Step>
+bool waitUntil(Done done, Step step) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        step();
+    }
+    return true;
+}
 
 struct Rgba {
     int r = 0, g = 0, b = 0, a = 0;
