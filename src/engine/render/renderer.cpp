@@ -1391,20 +1391,29 @@ struct Renderer::Impl {
         }
     }
 
+    // The extent of the quad's corners.
+    struct Extent {
+        float x0, y0, x1, y1;
+    };
+    static Extent extentOf(const SDL_Vertex* v) {
+        Extent e{v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+        for (int i = 1; i < 4; ++i) {
+            e.x0 = std::min(e.x0, v[i].position.x);
+            e.x1 = std::max(e.x1, v[i].position.x);
+            e.y0 = std::min(e.y0, v[i].position.y);
+            e.y1 = std::max(e.y1, v[i].position.y);
+        }
+        return e;
+    }
+
     // The quad's bounding box in whole pixels inside the target.
     PixelRect box(const SDL_Vertex* v) const {
-        float minX = v[0].position.x, maxX = minX, minY = v[0].position.y, maxY = minY;
-        for (int i = 1; i < 4; ++i) {
-            minX = std::min(minX, v[i].position.x);
-            maxX = std::max(maxX, v[i].position.x);
-            minY = std::min(minY, v[i].position.y);
-            maxY = std::max(maxY, v[i].position.y);
-        }
+        const Extent e = extentOf(v);
         auto px = [](float f, int hi) {
             return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(hi)));
         };
-        return {px(std::floor(minX), view.tw), px(std::floor(minY), view.th),
-                px(std::ceil(maxX), view.tw), px(std::ceil(maxY), view.th)};
+        return {px(std::floor(e.x0), view.tw), px(std::floor(e.y0), view.th),
+                px(std::ceil(e.x1), view.tw), px(std::ceil(e.y1), view.th)};
     }
 
     // ------------------------------------------------------- the software renderer's copies
@@ -1434,14 +1443,8 @@ struct Renderer::Impl {
 
     // The pixels a copied quad fills.
     PixelRect copyRect(const SDL_Vertex* v) const {
-        float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
-        for (int i = 1; i < 4; ++i) {
-            x0 = std::min(x0, v[i].position.x);
-            x1 = std::max(x1, v[i].position.x);
-            y0 = std::min(y0, v[i].position.y);
-            y1 = std::max(y1, v[i].position.y);
-        }
-        return pixelsInside(x0, y0, x1, y1, {0, 0, view.tw, view.th});
+        const Extent e = extentOf(v);
+        return pixelsInside(e.x0, e.y0, e.x1, e.y1, {0, 0, view.tw, view.th});
     }
 
     void destroyCopies(bool destroyTextures) {

@@ -24,6 +24,7 @@
 #include "engine/render/render_fixture.hpp"
 
 using namespace eng;
+using testing_support::sceneWith;
 using testing_support::svgRect;
 
 namespace {
@@ -37,15 +38,6 @@ std::string rings(int w, int h, const std::string& a, const std::string& b) {
         s += "<circle cx=\"" + std::to_string(w / 2) + "\" cy=\"" + std::to_string(h / 2) + "\" r=\"" +
              std::to_string(r / 2) + "\" fill=\"" + ((r / 5) % 2 ? a : b) + "\"/>";
     return s + "</svg>";
-}
-
-std::string sceneWith(const std::string& children, const std::string& extraRoots = "") {
-    return R"({"objects": [
-      {"name": "cam", "position": [0, 0, -100],
-       "components": [{"type": "Camera", "backgroundColor": [0.1, 0.2, 0.3, 1]}]},)" +
-           extraRoots + R"(
-      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
-           children + "]}]}";
 }
 
 std::string image(const std::string& name, const std::string& sprite, const std::string& more = "") {

@@ -20,6 +20,7 @@
 #include "engine/resources/resources.hpp"
 
 using namespace eng;
+using testing_support::sceneWith;
 using eng::render::Coverage;
 using eng::render::PixelRect;
 using testing_support::svgRect;
@@ -136,15 +137,6 @@ TEST(AlphaBlocks, TellWhereAPictureShowsAnything) {
 }
 
 // ------------------------------------------------------------------------------ renderer
-
-std::string sceneWith(const std::string& children, const std::string& bg = "[0.1, 0.2, 0.3, 1]") {
-    return R"({"objects": [
-      {"name": "cam", "position": [0, 0, -100],
-       "components": [{"type": "Camera", "backgroundColor": )" +
-           bg + R"(}]},
-      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
-           children + "]}]}";
-}
 
 std::string image(const std::string& name, const std::string& sprite, const std::string& extra = "",
                   const std::string& size = "[1280, 720]") {

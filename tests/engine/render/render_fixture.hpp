@@ -47,6 +47,18 @@ inline bool near(const Rgba& c, float r, float g, float b, int tol = 4) {
            std::abs(c.b - ch(b)) <= tol;
 }
 
+// A scene of a camera (background (0.1, 0.2, 0.3)), any `extraRoots` (each ending in a comma)
+// and a canvas holding `children`. The canvas centre is the screen centre (640, 360) and one
+// canvas unit is one pixel at 1280 × 720.
+inline std::string sceneWith(const std::string& children, const std::string& extraRoots = "") {
+    return R"({"objects": [
+      {"name": "cam", "position": [0, 0, -100],
+       "components": [{"type": "Camera", "backgroundColor": [0.1, 0.2, 0.3, 1]}]},)" +
+           extraRoots + R"(
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+           children + "]}]}";
+}
+
 // Flat-coloured SVG documents for fixtures.
 inline std::string svgRect(int w, int h, const std::string& fill,
                            const std::string& extraRoot = "") {

@@ -12,18 +12,9 @@ using namespace eng;
 using testing_support::near;
 using testing_support::Rgba;
 using testing_support::svgRect;
+using testing_support::sceneWith;
 
 namespace {
-
-// Background (0.1, 0.2, 0.3); the canvas centre is the screen centre (640, 360) and one canvas
-// unit is one pixel at 1280 × 720.
-std::string sceneWith(const std::string& children) {
-    return R"({"objects": [
-      {"name": "cam", "position": [0, 0, -100],
-       "components": [{"type": "Camera", "backgroundColor": [0.1, 0.2, 0.3, 1]}]},
-      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
-           children + "]}]}";
-}
 
 class RendererTest : public testing_support::RenderTest {};
 

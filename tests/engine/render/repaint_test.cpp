@@ -26,6 +26,7 @@
 using namespace eng;
 using eng::render::Damage;
 using eng::render::PixelRect;
+using testing_support::sceneWith;
 
 namespace {
 
@@ -120,14 +121,6 @@ TEST(DamageTiles, WithoutAHeldFrameEverythingIsDamagedAndSpreadingAddsWholeTiles
 }
 
 // ------------------------------------------------------------------------------ renderer
-
-std::string sceneWith(const std::string& children) {
-    return R"({"objects": [
-      {"name": "cam", "position": [0, 0, -100],
-       "components": [{"type": "Camera", "backgroundColor": [0.1, 0.2, 0.3, 1]}]},
-      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
-           children + "]}]}";
-}
 
 std::string image(const std::string& name, const std::string& sprite, const std::string& size,
                   const std::string& extra = "") {
