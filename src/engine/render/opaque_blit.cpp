@@ -1,0 +1,201 @@
+#include "engine/render/opaque_blit.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/log.hpp"
+
+#if !defined(__EMSCRIPTEN__) && !defined(__ANDROID__) && !defined(__IPHONEOS__)
+#define SS_OPAQUE_BLIT 1
+#include <SDL_opengl.h>
+#endif
+
+namespace eng::render::detail {
+
+#ifdef SS_OPAQUE_BLIT
+namespace {
+
+// Looked up through SDL, which loaded the library; the game does not link OpenGL itself.
+struct Gl {
+    const GLubyte*(APIENTRY* getString)(GLenum);
+    GLenum(APIENTRY* getError)();
+    void(APIENTRY* getIntegerv)(GLenum, GLint*);
+    GLboolean(APIENTRY* isEnabled)(GLenum);
+    void(APIENTRY* enable)(GLenum);
+    void(APIENTRY* disable)(GLenum);
+    void(APIENTRY* bindFramebuffer)(GLenum, GLuint);
+    void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
+    void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
+    void(APIENTRY* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
+    GLenum(APIENTRY* checkFramebufferStatus)(GLenum);
+    void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+};
+Gl gl{};
+
+// Errors left by others (a bounded drain: a lost context may keep reporting).
+void clearErrors() {
+    for (int i = 0; i < 16 && gl.getError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+template <typename F>
+bool find(F& f, const char* name) {
+    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    return f != nullptr;
+}
+
+}  // namespace
+#endif
+
+bool OpaqueBlit::load() {
+#ifdef SS_OPAQUE_BLIT
+    if (loaded_) return usable_;
+    loaded_ = true;
+    if (!find(gl.getString, "glGetString")) return false;
+    const auto* version = reinterpret_cast<const char*>(gl.getString(GL_VERSION));
+    const int major = version ? std::atoi(version) : 0;
+    const bool blits = major >= 3 || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object");
+    usable_ = blits && find(gl.getError, "glGetError") && find(gl.getIntegerv, "glGetIntegerv") &&
+              find(gl.isEnabled, "glIsEnabled") && find(gl.enable, "glEnable") && find(gl.disable, "glDisable") &&
+              find(gl.bindFramebuffer, "glBindFramebuffer") && find(gl.genFramebuffers, "glGenFramebuffers") &&
+              find(gl.deleteFramebuffers, "glDeleteFramebuffers") &&
+              find(gl.framebufferTexture2D, "glFramebufferTexture2D") &&
+              find(gl.checkFramebufferStatus, "glCheckFramebufferStatus") &&
+              find(gl.blitFramebuffer, "glBlitFramebuffer");
+    return usable_;
+#else
+    loaded_ = true;
+    return usable_ = false;
+#endif
+}
+
+bool OpaqueBlit::adopt(SDL_Renderer* sdl) {
+    release();
+#ifdef SS_OPAQUE_BLIT
+    SDL_RendererInfo info;
+    if (!sdl || SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0) return false;
+    if (!load()) {
+        log::write("renderer: opaque pictures are drawn (no framebuffer blit in this OpenGL)");
+        return false;
+    }
+    SDL_RenderFlush(sdl);
+    clearErrors();
+    GLuint own = 0;
+    gl.genFramebuffers(1, &own);
+    if (gl.getError() != GL_NO_ERROR || own == 0) {
+        log::write("renderer: opaque pictures are drawn (no framebuffer for their blits)");
+        return false;
+    }
+    sdl_ = sdl;
+    fbo_ = own;
+    return true;
+#else
+    (void)sdl;
+    return false;
+#endif
+}
+
+void OpaqueBlit::release() {
+#ifdef SS_OPAQUE_BLIT
+    if (fbo_) {
+        const GLuint own = fbo_;
+        gl.deleteFramebuffers(1, &own);
+    }
+#endif
+    forget();
+}
+
+SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name) {
+    name = 0;
+#ifdef SS_OPAQUE_BLIT
+    if (!fbo_ || !surface) return nullptr;
+    // SDL's OpenGL renderer stores ARGB8888 as BGRA; the conversion copies texels as they are.
+    SDL_Surface* bgra = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!bgra) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, bgra);
+    SDL_FreeSurface(bgra);
+    if (!t) return nullptr;
+    Uint32 format = 0;
+    float tw = 0, th = 0;
+    if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+        SDL_GL_BindTexture(t, &tw, &th) != 0)
+        return t;  // drawn as any other
+    clearErrors();
+    GLint bound = 0;
+    gl.getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    SDL_GL_UnbindTexture(t);
+    // A rectangle texture (no 2D binding) or one padded to a power of two: drawn.
+    if (bound == 0 || tw != 1.0f || th != 1.0f) return t;
+    GLint reading = 0;
+    gl.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(bound), 0);
+    const bool ok = gl.checkFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
+    if (gl.getError() == GL_NO_ERROR && ok) name = static_cast<unsigned>(bound);
+    return t;
+#else
+    (void)surface;
+    return nullptr;
+#endif
+}
+
+bool OpaqueBlit::begin(bool window, int targetHeight) {
+#ifdef SS_OPAQUE_BLIT
+    if (!fbo_) return false;
+    SDL_RenderFlush(sdl_);
+    GLint drawing = 0;
+    gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+    if ((drawing == 0) != window) return false;
+    // SDL's state stays as it left it: its scissor and the framebuffer it reads.
+    gl.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading_);
+    scissor_ = gl.isEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (scissor_) gl.disable(GL_SCISSOR_TEST);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    window_ = window;
+    height_ = targetHeight;
+    return true;
+#else
+    (void)window;
+    (void)targetHeight;
+    return false;
+#endif
+}
+
+void OpaqueBlit::copy(unsigned name, PixelRect from, int x, int y) {
+#ifdef SS_OPAQUE_BLIT
+    if (name != attached_) {
+        gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        attached_ = name;
+    }
+    const int w = from.x1 - from.x0, h = from.y1 - from.y0;
+    // The window's rows count from the bottom in OpenGL's terms, the same rows in memory as the
+    // picture's: a blit flipped there is the copy llvmpipe makes of memory.
+    if (window_)
+        gl.blitFramebuffer(from.x0, from.y0, from.x1, from.y1, x, height_ - y, x + w, height_ - y - h,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else
+        gl.blitFramebuffer(from.x0, from.y0, from.x1, from.y1, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+#else
+    (void)name;
+    (void)from;
+    (void)x;
+    (void)y;
+#endif
+}
+
+void OpaqueBlit::end() {
+#ifdef SS_OPAQUE_BLIT
+    // Left attached, a deleted texture would live on in our framebuffer, and its name, given
+    // again to a new texture, would read the old one.
+    if (attached_) gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    attached_ = 0;
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading_));
+    if (scissor_) gl.enable(GL_SCISSOR_TEST);
+#endif
+}
+
+}  // namespace eng::render::detail
