@@ -25,6 +25,8 @@ struct Gl {
     GLboolean(APIENTRY* isEnabled)(GLenum);
     void(APIENTRY* enable)(GLenum);
     void(APIENTRY* disable)(GLenum);
+    void(APIENTRY* pixelStorei)(GLenum, GLint);
+    void(APIENTRY* texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
     void(APIENTRY* bindFramebuffer)(GLenum, GLuint);
     void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
     void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
@@ -59,6 +61,7 @@ bool OpaqueBlit::load() {
     const bool blits = major >= 3 || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object");
     usable_ = blits && find(gl.getError, "glGetError") && find(gl.getIntegerv, "glGetIntegerv") &&
               find(gl.isEnabled, "glIsEnabled") && find(gl.enable, "glEnable") && find(gl.disable, "glDisable") &&
+              find(gl.pixelStorei, "glPixelStorei") && find(gl.texImage2D, "glTexImage2D") &&
               find(gl.bindFramebuffer, "glBindFramebuffer") && find(gl.genFramebuffers, "glGenFramebuffers") &&
               find(gl.deleteFramebuffers, "glDeleteFramebuffers") &&
               find(gl.framebufferTexture2D, "glFramebufferTexture2D") &&
@@ -111,31 +114,47 @@ SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name) {
     name = 0;
 #ifdef SS_OPAQUE_BLIT
     if (!fbo_ || !surface) return nullptr;
-    // SDL's OpenGL renderer stores ARGB8888 as BGRA; the conversion copies texels as they are.
+    // The texels as they are, in BGRA order (SDL's ARGB8888 on a little-endian machine).
     SDL_Surface* bgra = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!bgra) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, bgra);
-    SDL_FreeSurface(bgra);
-    if (!t) return nullptr;
-    Uint32 format = 0;
+    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bgra->w, bgra->h);
     float tw = 0, th = 0;
-    if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
-        SDL_GL_BindTexture(t, &tw, &th) != 0)
-        return t;  // drawn as any other
+    if (!t || SDL_GL_BindTexture(t, &tw, &th) != 0) {
+        if (t) SDL_DestroyTexture(t);
+        SDL_FreeSurface(bgra);
+        return nullptr;
+    }
     clearErrors();
     GLint bound = 0;
     gl.getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    // A rectangle texture (no 2D binding) or one padded to a power of two: made by SDL as usual.
+    bool ok = bound != 0 && tw == 1.0f && th == 1.0f;
+    if (ok) {
+        // SDL asks for sized RGBA8, which Mesa stores RGBA whatever the data; unsized RGBA given
+        // as BGRA is stored BGRA. SDL sets the unpacking before each of its own uploads.
+        gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.pixelStorei(GL_UNPACK_ROW_LENGTH, bgra->pitch / 4);
+        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bgra->w, bgra->h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                      bgra->pixels);
+        gl.pixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        ok = gl.getError() == GL_NO_ERROR;
+    }
     SDL_GL_UnbindTexture(t);
-    // A rectangle texture (no 2D binding) or one padded to a power of two: drawn.
-    if (bound == 0 || tw != 1.0f || th != 1.0f) return t;
+    if (!ok) {
+        SDL_DestroyTexture(t);
+        SDL_FreeSurface(bgra);
+        return nullptr;
+    }
+    SDL_FreeSurface(bgra);
     GLint reading = 0;
     gl.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(bound), 0);
-    const bool ok = gl.checkFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete = gl.checkFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
-    if (gl.getError() == GL_NO_ERROR && ok) name = static_cast<unsigned>(bound);
+    // One the blit cannot read is still a texture of the picture: drawn.
+    if (gl.getError() == GL_NO_ERROR && complete) name = static_cast<unsigned>(bound);
     return t;
 #else
     (void)surface;
