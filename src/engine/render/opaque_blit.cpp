@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,15 +115,26 @@ void OpaqueBlit::release() {
 SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name) {
     name = 0;
 #ifdef SS_OPAQUE_BLIT
-    if (!fbo_ || !surface) return nullptr;
-    // The texels as they are, in BGRA order (SDL's ARGB8888 on a little-endian machine).
-    SDL_Surface* bgra = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!bgra) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bgra->w, bgra->h);
+    if (!fbo_ || !surface || surface->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(surface) ||
+        surface->w <= 0 || surface->h <= 0)
+        return nullptr;
+    const int w = surface->w, h = surface->h;
+    // The texels as they are, in BGRA order: red and blue change places in each RGBA word.
+    bgra_.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        std::uint32_t* to = bgra_.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+            to[x] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+        }
+    }
+    // SDL's ARGB8888 is that order on a little-endian machine; what it stores is made anew below.
+    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     float tw = 0, th = 0;
     if (!t || SDL_GL_BindTexture(t, &tw, &th) != 0) {
         if (t) SDL_DestroyTexture(t);
-        SDL_FreeSurface(bgra);
         return nullptr;
     }
     clearErrors();
@@ -133,19 +146,17 @@ SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name) {
         // SDL asks for sized RGBA8, which Mesa stores RGBA whatever the data; unsized RGBA given
         // as BGRA is stored BGRA. SDL sets the unpacking before each of its own uploads.
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl.pixelStorei(GL_UNPACK_ROW_LENGTH, bgra->pitch / 4);
-        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, bgra->w, bgra->h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                      bgra->pixels);
         gl.pixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra_.data());
         ok = gl.getError() == GL_NO_ERROR;
     }
     SDL_GL_UnbindTexture(t);
+    // Kept for the next picture up to a screen's worth; a bigger one's is given back.
+    if (bgra_.size() > kKeep) std::vector<std::uint32_t>().swap(bgra_);
     if (!ok) {
         SDL_DestroyTexture(t);
-        SDL_FreeSurface(bgra);
         return nullptr;
     }
-    SDL_FreeSurface(bgra);
     GLint reading = 0;
     gl.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);

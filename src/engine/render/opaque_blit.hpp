@@ -7,6 +7,10 @@
 // are made as BGRA textures (SDL's ARGB8888), the order of the window, its pbuffer and the kept
 // frame; drawn, they give the same pixels as RGBA ones. Only SDL's desktop OpenGL renderer:
 // elsewhere `adopt` says no and everything is drawn. SDL's renderer's context is assumed current.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "engine/render/coverage.hpp"
 
 struct SDL_Renderer;
@@ -50,6 +54,8 @@ class OpaqueBlit {
     bool window_ = false;
     int height_ = 0;
     bool loaded_ = false, usable_ = false;
+    std::vector<std::uint32_t> bgra_;  // a picture's texels in BGRA order, on their way up
+    static constexpr std::size_t kKeep = 1920 * 1080;
 };
 
 }  // namespace eng::render::detail
