@@ -189,8 +189,8 @@ bool OpaqueBlit::begin(bool window, int targetHeight) {
     height_ = targetHeight;
     return true;
 #else
-    (void)window;
-    (void)targetHeight;
+    window_ = window;
+    height_ = targetHeight;
     return false;
 #endif
 }
@@ -225,6 +225,10 @@ void OpaqueBlit::end() {
     attached_ = 0;
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading_));
     if (scissor_) gl.enable(GL_SCISSOR_TEST);
+#else
+    attached_ = 0;
+    reading_ = 0;
+    scissor_ = false;
 #endif
 }
 
