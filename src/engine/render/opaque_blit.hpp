@@ -19,6 +19,13 @@ struct SDL_Texture;
 
 namespace eng::render::detail {
 
+// Pictures with fewer opaque texels are not made for blits (a blit ends SDL's queue, and its
+// calls are what small pictures pay for).
+constexpr long long kMinBlitTexels = 128 * 128;
+
+// Red and blue change places in every texel of an RGBA32 surface (BGRA32 after; again to undo).
+void swapRedBlue(SDL_Surface* surface);
+
 class OpaqueBlit {
   public:
     // For the renderer `sdl`: whether blits can be made with it (logged once when it is SDL's
@@ -30,9 +37,10 @@ class OpaqueBlit {
     // The renderer went, and its context with everything made in it.
     void forget() { fbo_ = 0; sdl_ = nullptr; }
 
-    // A static texture of `surface` (RGBA32) stored in the output's order, and its OpenGL name
-    // for `copy`; null when it cannot be made so (the caller makes it as usual).
-    SDL_Texture* texture(SDL_Surface* surface, unsigned& name);
+    // A static texture of `surface` (RGBA32, or already BGRA when `bgra`) stored in the output's
+    // order, and its OpenGL name for `copy`; null when it cannot be made so (the caller makes it
+    // as usual, from the surface as it was given).
+    SDL_Texture* texture(SDL_Surface* surface, unsigned& name, bool bgra = false);
 
     // Around copies into SDL's current target, which must be the window's (or pbuffer's) own
     // framebuffer when `window`, else a texture's (rows top first in memory, as the pictures'):

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/render/opaque_blit.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/resources/resources.hpp"
@@ -65,6 +66,10 @@ void PictureWorker::run(PictureJob& job) {
         const auto* px = static_cast<const std::uint8_t*>(s->pixels);
         job.opaque = opaqueRect(px, s->w, s->h, s->pitch);
         job.blocks.build(px, s->w, s->h, s->pitch);
+        if (job.bgraForBlits && job.opaque.area() >= kMinBlitTexels) {
+            swapRedBlue(s);
+            job.bgra = true;
+        }
     }
 }
 

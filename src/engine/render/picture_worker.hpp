@@ -54,6 +54,9 @@ struct PictureJob {
     std::unique_ptr<const TextOrder> text;
     std::function<SDL_Surface*()> draw;
     std::vector<std::shared_ptr<const res::SpriteInfo>> layers;  // a composition's, in order
+    // The renderer makes pictures with enough opaque texels into BGRA textures for blits: such a
+    // picture is handed over with red and blue already swapped, off the draw thread.
+    bool bgraForBlits = false;
     std::atomic<int> state{Queued};
     // Set by whoever ran the job, before it became Done; the taker owns the surface.
     SDL_Surface* surface = nullptr;
@@ -64,6 +67,7 @@ struct PictureJob {
     // What fill saving needs of the picture, found beside it.
     PixelRect opaque;
     AlphaBlocks blocks;
+    bool bgra = false;  // the surface's texels are in BGRA order (see bgraForBlits)
     // Pixels it will make, for the bounds on memory and on textures made per frame.
     std::int64_t pixels() const;
 };

@@ -323,9 +323,8 @@ struct Renderer::Impl {
     bool blitChecked = false;
     bool blitOpaque = true;
     bool blitting = false, blitWindow = false;
-    // Pictures with fewer opaque texels are not made for blits; smaller pieces are drawn with the
-    // rest (a blit ends SDL's queue, and its calls are what small pictures pay for).
-    static constexpr long long kMinBlitTexels = 128 * 128;
+    // Smaller pieces are drawn with the rest (a blit ends SDL's queue, and its calls are what
+    // small pictures pay for); pictures with too few opaque texels are not made for blits.
     static constexpr long long kMinBlitPixels = 32 * 32;
     // Keeping the frame pays when at most this share of it is repainted: SDL's copy costs about
     // 40 % of a changing frame drawn in full on llvmpipe; the blit and the software renderer's
@@ -634,6 +633,7 @@ struct Renderer::Impl {
         auto job = std::make_shared<detail::PictureJob>(info, scale);
         const std::int64_t px = job->pixels();
         if (aheadPixels + px > kMaxAheadPixels) return;
+        job->bgraForBlits = blitTextures();
         Ahead a;
         a.info = info;
         a.bucket = bucket;
@@ -828,7 +828,8 @@ struct Renderer::Impl {
     // The job is done and has a surface.
     bool makeAheadTexture(Ahead& a) {
         SDL_Surface* surf = a.job->surface;
-        a.tex = textureFrom(surf, a.job->opaque, a.blitName);
+        a.tex = textureFrom(surf, a.job->opaque, a.blitName, a.job->bgra);
+        a.job->bgra = false;  // textureFrom gave a surface it could not use back as RGBA
         if (!a.tex) return false;
         pictureShare(*a.info, isScalable(*a.info), surf->w, surf->h, a.uMax, a.vMax);
         a.texW = surf->w;
@@ -904,21 +905,29 @@ struct Renderer::Impl {
 
     // `opaque`: its fully opaque texels; a big enough rectangle of them makes it a texture that
     // can be copied by a blit, named in `blitName` (0 otherwise).
-    SDL_Texture* textureFrom(SDL_Surface* surface, const PixelRect& opaque, unsigned& blitName) {
+    // `bgra`: the picture worker swapped red and blue for such a texture already.
+    SDL_Texture* textureFrom(SDL_Surface* surface, const PixelRect& opaque, unsigned& blitName, bool bgra = false) {
         blitName = 0;
         SDL_Texture* t = nullptr;
-        if (!tile && opaque.area() >= kMinBlitTexels && surface->format->format == SDL_PIXELFORMAT_RGBA32) {
-            if (!blitChecked) {
-                blitChecked = true;
-                blitter.adopt(sdl);
-            }
-            if (blitter.usable()) t = blitter.texture(surface, blitName);
-        }
+        if (opaque.area() >= detail::kMinBlitTexels && surface->format->format == SDL_PIXELFORMAT_RGBA32 &&
+            blitTextures())
+            t = blitter.texture(surface, blitName, bgra);
+        if (!t && bgra) detail::swapRedBlue(surface);  // back to what SDL is told it is
         if (!t) t = SDL_CreateTextureFromSurface(sdl, surface);
         if (!t) return nullptr;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         return t;
+    }
+
+    // Whether pictures with enough opaque texels become textures for blits.
+    bool blitTextures() {
+        if (tile || !sdl) return false;
+        if (!blitChecked) {
+            blitChecked = true;
+            blitter.adopt(sdl);
+        }
+        return blitter.usable();
     }
 
     void fail(SpriteTex& s, const std::string& why) {

@@ -333,6 +333,59 @@ TEST_F(AheadTest, PicturesAskedForBeforeTheyAreMadeAreStillRight) {
     }
 }
 
+// A backdrop copied by blits is a texture stored BGRA, swapped where the picture is made: made
+// ahead, run by the draw that wanted it before the worker got to it, or rasterised by the draw,
+// it shows the same pixels, copied or drawn.
+TEST_F(AheadTest, AnOpaqueBackdropMadeAnyWayShowsItsOwnColours) {
+    // Red and blue apart everywhere, so texels swapped once too often or too few show.
+    std::string back = rings(1280, 720, "#f01830", "#2060d0");
+    back.insert(back.find('>') + 1, R"(<rect width="1280" height="720" fill="#40c090"/>)");
+    write("Sprite/back.svg", back);
+    write("Sprite/front.svg", rings(300, 200, "#e0a020", "#3010f0"));
+    const std::string sized = R"(, "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]}, )"
+                              R"({"type": "Image", "sprite": "Sprite/back"}]})";
+    write("scenes/B.json", sceneWith(R"({"name": "back")" + sized + "," +
+                                     image("front", "Sprite/front", R"(, "position": [200, -100, 0])")));
+    const auto cold = coldFirstFrameOf("B");
+    const bool gl = !platform().software();
+    struct Case {
+        const char* what;
+        bool held;  // the worker starts nothing: the switch's draw runs the jobs itself
+        bool blits;
+    } cases[] = {
+        {"made ahead, copied", false, true},
+        {"made ahead, drawn", false, false},
+        {"run by the draw that wanted it, copied", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer().setOpaqueBlit(c.blits);
+        scene(sceneWith(""));
+        renderer().holdPictureWorker(c.held);
+        auto load = scenes::loadAsync("B");
+        ASSERT_TRUE(load);
+        load->allowSceneActivation = false;
+        if (c.held) {
+            frame();
+            frame();  // its file is read and its pictures queued
+        } else {
+            settle();
+        }
+        load->allowSceneActivation = true;
+        drawnFrame();
+        ASSERT_EQ(scenes::activeName(), "B");
+        const render::FrameStats st = renderer().stats();
+        EXPECT_EQ(st.rasterised + st.madeAhead, 2);
+        EXPECT_EQ(st.madeAhead, c.held ? 0 : 2);
+        EXPECT_EQ(st.blits > 0, gl && c.blits) << st.blits;
+        EXPECT_TRUE(picture() == cold);
+        renderer().setOpaqueBlit(true);
+        renderer().holdPictureWorker(false);
+        engine::reset();
+        renderer().clearCaches();
+    }
+}
+
 // A scale-in from nothing crosses a size step every few frames; the steps it will pass through
 // are made ahead, so the draws take them instead of rasterising each one, and every frame of
 // the way is the picture the draws make themselves.
