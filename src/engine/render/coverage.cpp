@@ -162,6 +162,16 @@ bool AlphaBlocks::any(PixelRect t) const {
     return sumOf(sums_, bw_ + 1, bx0, by0, bx1, by1) > 0;
 }
 
+bool AlphaBlocks::blocksAcross(int t0, int t1, bool y, int& b0, int& b1) const {
+    const int size = y ? h_ : w_;
+    t0 = std::max(t0, 0);
+    t1 = std::min(t1, size);
+    if (t1 <= t0) return false;
+    b0 = t0 / kBlock;
+    b1 = (t1 + kBlock - 1) / kBlock;
+    return true;
+}
+
 bool AlphaBlocks::opaque(PixelRect t) const {
     if (solid_.empty()) return false;
     int bx0, by0, bx1, by1;
@@ -170,22 +180,23 @@ bool AlphaBlocks::opaque(PixelRect t) const {
 }
 
 namespace {
-// The texels sampled for pixels [p0, p1) along one axis, `margin` texels round the centres'.
-void texelsOf(const AxisMap& m, int p0, int p1, float margin, int& t0, int& t1) {
-    const float k = (m.t1 - m.t0) / (m.s1 - m.s0);
+// The texels sampled for pixels [p0, p1) along one axis (`k` texels a pixel), `margin` texels
+// round the centres'.
+void texelsOf(const AxisMap& m, float k, int p0, int p1, float margin, int& t0, int& t1) {
     const float a = m.t0 + (static_cast<float>(p0) + 0.5f - m.s0) * k;
     const float b = m.t0 + (static_cast<float>(p1) - 0.5f - m.s0) * k;
     auto i = [](float f) { return static_cast<int>(std::clamp(f, -1e6f, 1e6f)); };
     t0 = i(std::floor(std::min(a, b) - margin));
     t1 = i(std::ceil(std::max(a, b) + margin));
 }
+float slope(const AxisMap& m) { return (m.t1 - m.t0) / (m.s1 - m.s0); }
 }  // namespace
 
 bool opaqueTexels(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect pixels, float margin) {
     if (pixels.empty() || !(x.s0 != x.s1) || !(y.s0 != y.s1)) return false;
     PixelRect t;
-    texelsOf(x, pixels.x0, pixels.x1, margin, t.x0, t.x1);
-    texelsOf(y, pixels.y0, pixels.y1, margin, t.y0, t.y1);
+    texelsOf(x, slope(x), pixels.x0, pixels.x1, margin, t.x0, t.x1);
+    texelsOf(y, slope(y), pixels.y0, pixels.y1, margin, t.y0, t.y1);
     return blocks.opaque(t);
 }
 
@@ -194,33 +205,43 @@ void opaqueCells(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect insi
     out.clear();
     if (inside.empty() || !blocks.anyOpaque() || !(x.s0 != x.s1) || !(y.s0 != y.s1)) return;
     cell = std::max(cell, 1);
+    const float kx = slope(x), ky = slope(y);
+    // Each tile column's blocks, found once (-1: none); beyond the room here, found per tile.
+    constexpr int kRoom = 256;
+    int cols[kRoom][2];
+    const int firstX = inside.x0 / cell * cell;
+    const int ncols = (inside.x1 - firstX + cell - 1) / cell;
+    auto column = [&](int i, int& b0, int& b1) {
+        const int x0 = std::max(firstX + i * cell, inside.x0), x1 = std::min(firstX + (i + 1) * cell, inside.x1);
+        int u0, u1;
+        texelsOf(x, kx, x0, x1, margin, u0, u1);
+        if (!blocks.blocksAcross(u0, u1, false, b0, b1)) b0 = b1 = -1;
+    };
+    for (int i = 0; i < ncols && i < kRoom; ++i) column(i, cols[i][0], cols[i][1]);
     for (int cy = inside.y0 / cell * cell; cy < inside.y1; cy += cell) {
         const int y0 = std::max(cy, inside.y0), y1 = std::min(cy + cell, inside.y1);
-        int v0, v1;
-        texelsOf(y, y0, y1, margin, v0, v1);
+        int v0, v1, by0, by1;
+        texelsOf(y, ky, y0, y1, margin, v0, v1);
+        if (!blocks.blocksAcross(v0, v1, true, by0, by1)) continue;
         int runStart = -1;
-        for (int cx = inside.x0 / cell * cell;; cx += cell) {
-            const bool in = cx < inside.x1;
-            const int x0 = std::max(cx, inside.x0), x1 = std::min(cx + cell, inside.x1);
+        for (int i = 0; i <= ncols; ++i) {
             bool solid = false;
-            if (in) {
-                int u0, u1;
-                texelsOf(x, x0, x1, margin, u0, u1);
-                solid = blocks.opaque({u0, v0, u1, v1});
+            if (i < ncols) {
+                int bx0, bx1;
+                if (i < kRoom) {
+                    bx0 = cols[i][0];
+                    bx1 = cols[i][1];
+                } else {
+                    column(i, bx0, bx1);
+                }
+                solid = bx0 >= 0 && blocks.solid(bx0, by0, bx1, by1);
             }
+            const int x0 = std::max(firstX + i * cell, inside.x0);
             if (solid && runStart < 0) runStart = x0;
             if (!solid && runStart >= 0) {
-                const int runEnd = in ? x0 : inside.x1;
-                PixelRect* above = nullptr;
-                for (PixelRect& p : out)
-                    if (p.x0 == runStart && p.x1 == runEnd && p.y1 == y0) above = &p;
-                if (above)
-                    above->y1 = y1;
-                else
-                    out.push_back({runStart, y0, runEnd, y1});
+                out.push_back({runStart, y0, i < ncols ? x0 : inside.x1, y1});
                 runStart = -1;
             }
-            if (!in) break;
         }
     }
 }

@@ -36,6 +36,14 @@ class AlphaBlocks {
     bool opaque(PixelRect texels) const;
     // Some block holds only alpha 255.
     bool anyOpaque() const { return !solid_.empty() && solid_.back() > 0; }
+    // The blocks under texels [t0, t1) of the x (or y) axis, clipped to the picture; false
+    // when none.
+    bool blocksAcross(int t0, int t1, bool y, int& b0, int& b1) const;
+    // Every block of [bx0, bx1) × [by0, by1) holds only alpha 255 (built, ranges in the picture).
+    bool solid(int bx0, int by0, int bx1, int by1) const {
+        auto at = [&](int bx, int by) { return solid_[static_cast<size_t>(by) * (bw_ + 1) + bx]; };
+        return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) == (bx1 - bx0) * (by1 - by0);
+    }
 
   private:
     int w_ = 0, h_ = 0, bw_ = 0, bh_ = 0;
@@ -51,8 +59,8 @@ struct AxisMap {
 
 // The pixels of `inside` (pixels an upright quad fills) whose sampled texels all lie in blocks
 // of alpha 255, `margin` texels round each pixel centre's texel coordinate included: tiles of
-// `cell` pixels on a grid from the target's corner, as rectangles (runs of a tile row merged
-// with the same run above). Such pixels are decided by the quad alone at full vertex alpha.
+// `cell` pixels on a grid from the target's corner, as rectangles (runs of a tile row). Such
+// pixels are decided by the quad alone at full vertex alpha.
 void opaqueCells(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect inside, int cell,
                  float margin, std::vector<PixelRect>& out);
 // Every texel the pixels of `pixels` sample (as above) lies in a block of alpha 255.

@@ -1989,8 +1989,10 @@ struct Renderer::Impl {
         const float w = static_cast<float>(r.level->texW), h = static_cast<float>(r.level->texH);
         const AxisMap x{v[0].position.x, v[1].position.x, v[0].tex_coord.x * w, v[1].tex_coord.x * w};
         const AxisMap y{v[1].position.y, v[2].position.y, v[1].tex_coord.y * h, v[2].tex_coord.y * h};
-        opaqueCells(r.level->blocks, x, y, uprightPixels(x.s0, x.s1, y.s0, y.s1, true), kOpaqueCell, 1.0f,
-                    cells);
+        PixelRect inside = uprightPixels(x.s0, x.s1, y.s0, y.s1, true);
+        inside = {std::max(inside.x0, 0), std::max(inside.y0, 0), std::min(inside.x1, view.tw),
+                  std::min(inside.y1, view.th)};
+        opaqueCells(r.level->blocks, x, y, inside, kOpaqueCell, 1.0f, cells);
         for (const PixelRect& c : cells) cover.mark(c);
     }
 
