@@ -192,14 +192,6 @@ void texelsOf(const AxisMap& m, float k, int p0, int p1, float margin, int& t0, 
 float slope(const AxisMap& m) { return (m.t1 - m.t0) / (m.s1 - m.s0); }
 }  // namespace
 
-bool opaqueTexels(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect pixels, float margin) {
-    if (pixels.empty() || !(x.s0 != x.s1) || !(y.s0 != y.s1)) return false;
-    PixelRect t;
-    texelsOf(x, slope(x), pixels.x0, pixels.x1, margin, t.x0, t.x1);
-    texelsOf(y, slope(y), pixels.y0, pixels.y1, margin, t.y0, t.y1);
-    return blocks.opaque(t);
-}
-
 void opaqueCells(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect inside, int cell,
                  float margin, std::vector<PixelRect>& out) {
     out.clear();

@@ -63,8 +63,6 @@ struct AxisMap {
 // pixels are decided by the quad alone at full vertex alpha.
 void opaqueCells(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect inside, int cell,
                  float margin, std::vector<PixelRect>& out);
-// Every texel the pixels of `pixels` sample (as above) lies in a block of alpha 255.
-bool opaqueTexels(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect pixels, float margin);
 
 // One bit per target pixel: set where the frame's picture no longer depends on anything drawn
 // before (an opaque quad drawn later covers it).
