@@ -17,8 +17,11 @@
 // frames drawn as it comes (drawFrame plus a one-pixel read-back, the game's step not timed), in
 // three plays from the same start: everything blended and drawn ("plain_ms"), fill saving with
 // each frame drawn in full ("full_ms"), and as the game draws them, only what changed repainted
-// (the reported time; "repainted" is the share of the target's pixels repainted). On the
-// software renderer a fourth play repaints without its copies ("copies_off_ms", "_mean_ms").
+// (the reported time; "repainted" is the share of the target's pixels repainted). A fourth play
+// repaints without the software renderer's copies ("copies_off_ms", "_mean_ms"), on OpenGL
+// without the opaque pictures' blits ("blit_off_ms", "_mean_ms").
+// Fill/*/opengl also draws each frame without those blits, in turns ("blit_off_ms"; "blits":
+// the quads or pieces copied).
 //
 // Copy/<renderer>: what a window keeping its frame in a texture would pay on top: a screen-size
 // target texture copied one to one onto the output, nearest, unblended, plus the read-back.
@@ -268,13 +271,21 @@ void BM_Fill(benchmark::State& state, int index, int mode) {
         r.setSoftwareCopies(true);
         return timed([&] { draw(true); });
     };
+    // OpenGL: the opaque pictures drawn, not copied by blits.
+    auto drawn = [&] {
+        r.setOpaqueBlit(false);
+        const double ms = timed([&] { draw(true); });
+        r.setOpaqueBlit(true);
+        return ms;
+    };
     for (int i = 0; i < 5; ++i) {
         draw(false);
         draw(true, false);
         draw(true);
         if (software) without();
+        else drawn();
     }
-    std::vector<double> saving, plain, before, anew, rect;
+    std::vector<double> saving, plain, before, anew, rect, unblitted;
     saving.reserve(4096);
     plain.reserve(4096);
     render::FrameStats on, off, made, whole;
@@ -287,6 +298,8 @@ void BM_Fill(benchmark::State& state, int index, int mode) {
             before.push_back(without());
             anew.push_back(fresh());
             made = r.stats();
+        } else {
+            unblitted.push_back(drawn());
         }
         saving.push_back(timed([&] { draw(true); }));
         on = r.stats();
@@ -298,6 +311,10 @@ void BM_Fill(benchmark::State& state, int index, int mode) {
         state.counters["anew_p99_ms"] = percentile(anew, 0.99);
         state.counters["copied"] = on.copied;
         state.counters["copies_made"] = made.copiesMade;
+    } else {
+        state.counters["blit_off_ms"] = percentile(unblitted, 0.5);
+        state.counters["blit_off_p99_ms"] = percentile(unblitted, 0.99);
+        state.counters["blits"] = on.blits;
     }
     state.counters["plain_ms"] = percentile(plain, 0.5);
     state.counters["plain_p99_ms"] = percentile(plain, 0.99);
@@ -338,12 +355,13 @@ void BM_Played(benchmark::State& state, int index, int mode) {
     Game& g = game();
     render::Renderer& r = *g.renderer;
     using Clock = std::chrono::steady_clock;
-    // The software renderer plays a fourth time: repainting, without its copies.
+    // A fourth play: repainting without the software renderer's copies, or on OpenGL without the
+    // opaque pictures' blits.
     std::vector<double> times[4];
     for (auto& t : times) t.reserve(4096);
     long long repainted = 0, target = 0;
     bool first = true;
-    const int plays = mode == 1 ? 4 : 3;
+    const int plays = 4;
     for (auto _ : state) {
         double mine = 0;
         for (int m = 0; m < plays; ++m) {
@@ -352,6 +370,7 @@ void BM_Played(benchmark::State& state, int index, int mode) {
             first = false;
             r.setFillSaving(m != 0);
             r.setSoftwareCopies(m != 3);
+            r.setOpaqueBlit(m != 3);
             r.invalidate();
             r.drawFrame();
             g.sync();
@@ -376,12 +395,14 @@ void BM_Played(benchmark::State& state, int index, int mode) {
     g.replay();
     r.setFillSaving(true);
     r.setSoftwareCopies(true);
-    if (plays == 4) {
-        state.counters["copies_off_ms"] = percentile(times[3], 0.5);
-        state.counters["copies_off_p99_ms"] = percentile(times[3], 0.99);
+    r.setOpaqueBlit(true);
+    {
+        const std::string off = mode == 1 ? "copies_off" : "blit_off";
+        state.counters[off + "_ms"] = percentile(times[3], 0.5);
+        state.counters[off + "_p99_ms"] = percentile(times[3], 0.99);
         double sum = 0;
         for (double t : times[3]) sum += t;
-        state.counters["copies_off_mean_ms"] = times[3].empty() ? 0 : sum / static_cast<double>(times[3].size());
+        state.counters[off + "_mean_ms"] = times[3].empty() ? 0 : sum / static_cast<double>(times[3].size());
     }
     state.counters["plain_ms"] = percentile(times[0], 0.5);
     state.counters["full_ms"] = percentile(times[1], 0.5);

@@ -2,7 +2,7 @@
 // frame, every picture a frame shows was made ahead on the picture worker, none rasterised by the
 // frame itself. Pieces popping in from nothing, a stack shown again after its picture went unused,
 // dashes rippling bigger, a bun swapped to its sliced picture, a sausage shrunk into the pan, the
-// oil spreading. The worker is given its time between frames, so what is checked is that each
+// oil spreading, the menu's music switch swapped while pressed, the host's video card. The worker is given its time between frames, so what is checked is that each
 // picture was asked for before the frame that needs it, whatever the machine's speed.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,11 @@
 #include "cooking/fries/fries_2_fixture.hpp"
 #include "cooking/hotdog/hotdog_1_fixture.hpp"
 #include "cooking/hotdog/hotdog_2_fixture.hpp"
+#include "ads/ad_manager.hpp"
+#include "engine/core/world.hpp"
+#include "engine/host/desktop_host.hpp"
 #include "engine/render/platform.hpp"
+#include "engine/store/key_store.hpp"
 #include "engine/render/render_fixture.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/time/clock.hpp"
@@ -78,7 +82,21 @@ class DrawnAhead : public Scene, public testing_support::OwnRenderer {
     std::unique_ptr<EveryFrameDrawn> watch_;
 };
 
+class MenuScene : public testing_support::CookingSceneTest {
+  protected:
+    MenuScene() : CookingSceneTest({.name = "Main", .dataTag = "menu-ahead-data"}) {}
+    // A child's tap: held long enough for the button to shrink all the way.
+    void pressAndLetGo(const char* path) {
+        Object* o = world::findPath(path);
+        ASSERT_TRUE(o) << path;
+        hand.press(screenOf(*o));
+        frames(8);
+        hand.release();
+    }
+};
+
 using CutDrawnAhead = DrawnAhead<fries2::CutScene>;
+using MenuDrawnAhead = DrawnAhead<MenuScene>;
 using SliceDrawnAhead = DrawnAhead<hotdog1::SliceScene>;
 using PanDrawnAhead = DrawnAhead<hotdog2::PanScene>;
 
@@ -125,6 +143,33 @@ TEST_F(PanDrawnAhead, OilPouredAndThreeSausagesFriedDrawOnlyPicturesMadeAhead) {
     }
     // The cooked look fades in over them while they fry.
     frames(900);
+    expectNothingRasterised();
+}
+
+TEST_F(MenuDrawnAhead, TheMusicSwitchedOffAndOnAgainDrawsOnlyPicturesMadeAhead) {
+    // The click swaps the switch's picture while the button is still pressed small.
+    ASSERT_NO_FATAL_FAILURE(pressAndLetGo("Canvas/btn_settings"));
+    frames(40);
+    for (int key : {0, 1}) {
+        SCOPED_TRACE(key ? "on again" : "off");
+        ASSERT_NO_FATAL_FAILURE(pressAndLetGo("Canvas/settings_group/btn_music"));
+        frames(40);
+        EXPECT_EQ(keyStore().getInt("bgmKey", -1), key);
+    }
+    expectNothingRasterised();
+}
+
+TEST_F(MenuDrawnAhead, TheHostsVideoCardDrawsOnlyPicturesMadeAhead) {
+    auto desktop = std::make_shared<host::DesktopHost>(host::DesktopConfig{});
+    host::setCurrent(desktop);
+    auto* ads = game::AdManager::instance;
+    ASSERT_TRUE(ads);
+    // The game asks whether ads are on before it offers a video; the child takes the offer later.
+    ASSERT_TRUE(ads->isAdOpen());
+    frames(30);
+    ASSERT_TRUE(ads->showRewardedAd("hint", [] {}));
+    frames(60);
+    EXPECT_TRUE(desktop->videoShowing());
     expectNothingRasterised();
 }
 

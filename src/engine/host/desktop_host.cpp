@@ -6,6 +6,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/object_tweens.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/time/clock.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/ui.hpp"
@@ -159,7 +160,7 @@ void DesktopHost::updateBanner() {
     b.setActive(bannerShown_);
 }
 
-void DesktopHost::playVideo() {
+Object& DesktopHost::videoCard() {
     if (!card_) {
         Object* card = Object::create("HostVideo", &overlay());
         rect(*card, {0, 0}, {1, 1}, {0, 0});
@@ -179,6 +180,18 @@ void DesktopHost::playVideo() {
         card->setActive(false);
         card_ = Ref<Object>(card);
     }
+    return *card_;
+}
+
+void DesktopHost::prepareVideo() {
+    // Its pictures are made ahead: the card shows in the very frame the child asks for it.
+    Object& card = videoCard();
+    if (Object* panel = card.find("panel")) render::announce(*panel, "Sprite/panel");
+    if (Object* star = card.find("panel/star")) render::announce(*star, "Sprite/particle_star", {180, 180});
+}
+
+void DesktopHost::playVideo() {
+    videoCard();
     auto* counter = card_->getComponent<HostVideoCard>();
     counter->seconds = config_.videoSeconds;
     counter->target = config_.messageTarget;
@@ -226,7 +239,11 @@ void DesktopHost::showPage(int page) {
 }
 
 Value DesktopHost::call(const std::string& method, const std::vector<Value>& args) {
-    if (method == "isAdOpen") return config_.adsOn;
+    if (method == "isAdOpen") {
+        // The game asks before it offers a video.
+        if (config_.adsOn) prepareVideo();
+        return config_.adsOn;
+    }
     if (method == "isVideoReady") return config_.adsOn;
     if (method == "isDebug") return config_.debug;
     if (method == "playVideo") {

@@ -39,6 +39,9 @@ public:
 private:
     Object& overlay();
     void updateBanner();
+    // The card, made hidden the first time.
+    Object& videoCard();
+    void prepareVideo();
     void playVideo();
     void showPage(int page);
     void closePages();

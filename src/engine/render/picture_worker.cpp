@@ -18,6 +18,8 @@ PictureJob::PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixe
 
 PictureJob::PictureJob(std::unique_ptr<const TextOrder> order) : text(std::move(order)) {}
 
+PictureJob::PictureJob(std::function<SDL_Surface*()> fn) : draw(std::move(fn)) {}
+
 PictureJob::~PictureJob() {
     if (surface) SDL_FreeSurface(surface);
 }
@@ -41,7 +43,12 @@ bool PictureWorker::threaded() {
 PictureWorker::~PictureWorker() { stop(); }
 
 void PictureWorker::run(PictureJob& job) {
+    if (job.draw) {
+        job.surface = job.draw();
+        return;
+    }
     if (job.text) {
+        std::lock_guard<std::mutex> faces(fonts_);
         job.surface = renderText(job.text->font, textKeyOf(*job.text));
         if (!job.surface) job.error = "SDL_ttf refused it";
         return;
@@ -64,15 +71,15 @@ void PictureWorker::run(PictureJob& job) {
 void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (urgent)
-        queue_.push_front(std::move(job));
+        queue_.push_front({std::move(job), true});
     else
-        queue_.push_back(std::move(job));
+        queue_.push_back({std::move(job), false});
     if (!threaded()) return;
-    if (!thread_.joinable()) {
-        stop_ = false;
-        thread_ = std::thread([this] { loop(); });
-    }
-    wake_.notify_one();
+    if (!thread_.joinable() || (urgent && !urgentThread_.joinable())) stop_ = false;
+    if (!thread_.joinable()) thread_ = std::thread([this] { loop(false); });
+    if (urgent && !urgentThread_.joinable()) urgentThread_ = std::thread([this] { loop(true); });
+    // The lanes wait for different jobs: waking one could wake the wrong one.
+    wake_.notify_all();
 }
 
 PictureWorker::Batch::Batch(PictureWorker& w) : w_(w) {
@@ -83,17 +90,22 @@ PictureWorker::Batch::Batch(PictureWorker& w) : w_(w) {
 PictureWorker::Batch::~Batch() {
     std::lock_guard<std::mutex> lock(w_.mutex_);
     w_.batching_ = false;
-    w_.wake_.notify_one();
+    w_.wake_.notify_all();
 }
 
-void PictureWorker::loop() {
+bool PictureWorker::ready(bool urgentOnly) const {
+    // Urgent jobs are at the front.
+    return !queue_.empty() && !hold_ && !batching_ && (!urgentOnly || queue_.front().urgent);
+}
+
+void PictureWorker::loop(bool urgentOnly) {
     // Behind the frame's own threads (the game's and the GL rasteriser's) for the cores.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !hold_ && !batching_); });
+        wake_.wait(lock, [&] { return stop_ || ready(urgentOnly); });
         if (stop_) return;
-        std::shared_ptr<PictureJob> job = std::move(queue_.front());
+        std::shared_ptr<PictureJob> job = std::move(queue_.front().job);
         queue_.pop_front();
         int queued = PictureJob::Queued;
         if (!job->state.compare_exchange_strong(queued, PictureJob::Running)) continue;
@@ -134,7 +146,7 @@ int PictureWorker::runFor(double seconds) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (queue_.empty() || hold_) return ran;
-            job = std::move(queue_.front());
+            job = std::move(queue_.front().job);
             queue_.pop_front();
         }
         if (finish(*job)) ++ran;
@@ -150,6 +162,7 @@ void PictureWorker::stop() {
         wake_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
+    if (urgentThread_.joinable()) urgentThread_.join();
 }
 
 void PictureWorker::hold(bool on) {

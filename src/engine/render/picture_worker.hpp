@@ -3,12 +3,16 @@
 // runs, the sizes a growing sprite will pass through. The worker makes CPU surfaces only (it
 // never touches SDL video); the renderer turns them into textures on the draw thread.
 //
+// Two lanes: one takes any job, urgent ones first; the other only urgent ones, so a size step
+// the next frames need never waits behind a big picture of a scene still to come.
+//
 // On the web there are no threads: the same jobs run on the main thread in slices between frames
 // (runFor), so a frame there pays for at most a slice.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +42,8 @@ struct PictureJob {
     // A composed sprite's layers are looked up here, on the thread that owns the resources.
     PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixelsPerUnit);
     explicit PictureJob(std::unique_ptr<const TextOrder> text);
+    // A picture drawn by `draw`, on whichever thread runs the job (tests order the lanes with one).
+    explicit PictureJob(std::function<SDL_Surface*()> draw);
     ~PictureJob();
     PictureJob(const PictureJob&) = delete;
     PictureJob& operator=(const PictureJob&) = delete;
@@ -46,6 +52,7 @@ struct PictureJob {
     std::shared_ptr<const res::SpriteInfo> info;
     float scale = 1;
     std::unique_ptr<const TextOrder> text;
+    std::function<SDL_Surface*()> draw;
     std::vector<std::shared_ptr<const res::SpriteInfo>> layers;  // a composition's, in order
     std::atomic<int> state{Queued};
     // Set by whoever ran the job, before it became Done; the taker owns the surface.
@@ -68,7 +75,8 @@ class PictureWorker {
     PictureWorker(const PictureWorker&) = delete;
     PictureWorker& operator=(const PictureWorker&) = delete;
 
-    // Urgent jobs (a picture needed within frames) go before the others.
+    // Urgent jobs (a picture needed within frames) go before the others, newest first, and have a
+    // lane of their own.
     void submit(std::shared_ptr<PictureJob> job, bool urgent);
     // The job's result, now: run here when nobody has started it, waited for when the worker
     // is on it. True when this thread did the work. A text nobody started is dropped instead
@@ -79,8 +87,8 @@ class PictureWorker {
     // Runs queued jobs on this thread for about `seconds` (at least one when any is queued);
     // what the web build does between frames. Returns how many ran.
     int runFor(double seconds);
-    // Drops the queue and joins the thread; jobs it had not started stay Queued. A later
-    // submit starts a new thread.
+    // Drops the queue and joins the lanes' threads; jobs they had not started stay Queued. A
+    // later submit starts them again.
     void stop();
     // Queued jobs not yet started.
     size_t pending();
@@ -102,13 +110,21 @@ class PictureWorker {
     static bool threaded();
 
   private:
-    void loop();
-    static void run(PictureJob& job);
+    struct Queued {
+        std::shared_ptr<PictureJob> job;
+        bool urgent;
+    };
+    void loop(bool urgentOnly);
+    void run(PictureJob& job);
+    // The next job for a lane, or none.
+    bool ready(bool urgentOnly) const;
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::deque<std::shared_ptr<PictureJob>> queue_;
-    std::thread thread_;
+    std::deque<Queued> queue_;
+    std::thread thread_, urgentThread_;
+    // The worker's font faces are one per font: the two lanes take turns with them.
+    std::mutex fonts_;
     bool stop_ = false;
     bool hold_ = false;
     bool batching_ = false;

@@ -18,6 +18,7 @@
 #include "engine/render/batching.hpp"
 #include "engine/render/coverage.hpp"
 #include "engine/render/frame_copy.hpp"
+#include "engine/render/opaque_blit.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/render/picture_worker.hpp"
 #include "engine/render/platform.hpp"
@@ -176,6 +177,7 @@ struct Renderer::Impl {
         PixelRect opaque;   // texels with alpha 255 (empty: none known)
         AlphaBlocks blocks;  // where it shows anything at all
         int texW = 0, texH = 0;
+        unsigned blitName = 0;  // its OpenGL name when it can be copied by a blit (opaque_blit.hpp)
         // The software renderer keeps the picture: it samples its own copies of it (see
         // `copies`). `runtime` points at a run-time sprite's instead.
         std::vector<std::uint8_t> px;
@@ -209,6 +211,7 @@ struct Renderer::Impl {
         PixelRect opaque;
         AlphaBlocks blocks;
         int texW = 0, texH = 0;
+        unsigned blitName = 0;
         std::vector<std::uint8_t> px;  // the software renderer's copy of the picture
         std::int64_t pixels = 0;
         std::vector<std::string> notes;  // lines its making left for the draw that takes it
@@ -250,6 +253,11 @@ struct Renderer::Impl {
         int cut;  // index in `cuts`, or -1
         Texels copy;        // the software renderer copies the quad from these (see `copies`)
         bool solid = false;  // ... or fills a rectangle of its colour
+        // Copied by a blit: the texels `from` of the texture named `blitName` to the pixels from
+        // (`x`, `y`); drawn (the quad, unblended, nearest) where the target takes no blit.
+        unsigned blitName = 0;
+        PixelRect from;
+        int x = 0, y = 0;
     };
     // A software quad's picture sampled at its size on the screen, copied one to one each frame
     // it is drawn the same.
@@ -310,6 +318,16 @@ struct Renderer::Impl {
     // Shows the kept frame by a framebuffer blit where it can (`blitFrame`).
     detail::FrameCopy frameCopy;
     bool blitFrame = true;
+    // Opaque quads drawn texel for pixel are copied by a blit where the output allows it
+    // (`blitOpaque`); `blitting` this pass, into the window's own framebuffer or not.
+    detail::OpaqueBlit blitter;
+    bool blitChecked = false;
+    bool blitOpaque = true;
+    bool blitting = false, blitWindow = false;
+    // Pictures with fewer opaque texels are not made for blits; smaller pieces are drawn with the
+    // rest (a blit ends SDL's queue, and its calls are what small pictures pay for).
+    static constexpr long long kMinBlitTexels = 128 * 128;
+    static constexpr long long kMinBlitPixels = 32 * 32;
     // Keeping the frame pays when at most this share of it is repainted: SDL's copy costs about
     // 40 % of a changing frame drawn in full on llvmpipe; the blit and the software renderer's
     // copy next to nothing, so with those the frame is always kept.
@@ -381,6 +399,8 @@ struct Renderer::Impl {
     void clear() {
         forget();
         dropFrame();
+        blitter.release();
+        blitChecked = false;
         for (auto& [info, s] : sprites)
             for (auto& l : s->levels)
                 if (l.tex && l.owned) SDL_DestroyTexture(l.tex);
@@ -397,6 +417,8 @@ struct Renderer::Impl {
         frameTex = nullptr;  // went with the old renderer
         frameHeld = frameFailed = false;
         frameCopy.forget();
+        blitter.forget();
+        blitChecked = false;
         sprites.clear();
         dropAhead(false);
         destroyCopies(false);
@@ -808,7 +830,7 @@ struct Renderer::Impl {
     // The job is done and has a surface.
     bool makeAheadTexture(Ahead& a) {
         SDL_Surface* surf = a.job->surface;
-        a.tex = textureFrom(surf);
+        a.tex = textureFrom(surf, a.job->opaque, a.blitName);
         if (!a.tex) return false;
         pictureShare(*a.info, isScalable(*a.info), surf->w, surf->h, a.uMax, a.vMax);
         a.texW = surf->w;
@@ -862,6 +884,7 @@ struct Renderer::Impl {
         l->vMax = a.vMax;
         l->texW = a.texW;
         l->texH = a.texH;
+        l->blitName = a.blitName;
         l->opaque = a.opaque;
         l->blocks = std::move(a.blocks);
         l->px = std::move(a.px);
@@ -881,8 +904,19 @@ struct Renderer::Impl {
 
     // --------------------------------------------------------------------------- textures
 
-    SDL_Texture* textureFrom(SDL_Surface* surface) {
-        SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, surface);
+    // `opaque`: its fully opaque texels; a big enough rectangle of them makes it a texture that
+    // can be copied by a blit, named in `blitName` (0 otherwise).
+    SDL_Texture* textureFrom(SDL_Surface* surface, const PixelRect& opaque, unsigned& blitName) {
+        blitName = 0;
+        SDL_Texture* t = nullptr;
+        if (!tile && opaque.area() >= kMinBlitTexels && surface->format->format == SDL_PIXELFORMAT_RGBA32) {
+            if (!blitChecked) {
+                blitChecked = true;
+                blitter.adopt(sdl);
+            }
+            if (blitter.usable()) t = blitter.texture(surface, blitName);
+        }
+        if (!t) t = SDL_CreateTextureFromSurface(sdl, surface);
         if (!t) return nullptr;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -1001,7 +1035,15 @@ struct Renderer::Impl {
                 fail(s, "cannot draw " + info.file.filename().string() + " (" + error + ")");
                 return nullptr;
             }
-            SDL_Texture* tex = textureFrom(surf);
+            PixelRect opaque;
+            AlphaBlocks blocks;
+            if (surf->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(surf)) {
+                const auto* px = static_cast<const std::uint8_t*>(surf->pixels);
+                opaque = opaqueRect(px, surf->w, surf->h, surf->pitch);
+                blocks.build(px, surf->w, surf->h, surf->pitch);
+            }
+            unsigned blitName = 0;
+            SDL_Texture* tex = textureFrom(surf, opaque, blitName);
             if (!tex) {
                 SDL_FreeSurface(surf);
                 fail(s, std::string("cannot make a texture: ") + SDL_GetError());
@@ -1012,11 +1054,9 @@ struct Renderer::Impl {
             best->tex = tex;
             best->texW = surf->w;
             best->texH = surf->h;
-            if (surf->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(surf)) {
-                const auto* px = static_cast<const std::uint8_t*>(surf->pixels);
-                best->opaque = opaqueRect(px, surf->w, surf->h, surf->pitch);
-                best->blocks.build(px, surf->w, surf->h, surf->pitch);
-            }
+            best->blitName = blitName;
+            best->opaque = opaque;
+            best->blocks = std::move(blocks);
             pictureShare(info, svg, surf->w, surf->h, best->uMax, best->vMax);
             if (tile) {
                 keepPixels(surf, best->px);
@@ -2021,6 +2061,10 @@ struct Renderer::Impl {
                 }
             }
         }
+        // The window's own framebuffer (or the pbuffer), or the kept frame where it is BGRA as the
+        // pictures are; a render texture or SDL's copied frame draws them.
+        blitting = blitOpaque && output && blitter.usable() && (!intoFrame || frameCopy.ready());
+        blitWindow = !intoFrame;
         if (partial && !planQuads(hide, true)) partial = false;
         if (!partial) planQuads(hide, false);
         stats->repainted = partial ? damage.pixels() : static_cast<long long>(view.tw) * view.th;
@@ -2097,6 +2141,9 @@ struct Renderer::Impl {
         // Texture addresses are aligned: the low bits hold the modes, and the state is never 0.
         const std::uint64_t state = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(r.texture)) << 3) |
                                     4u | (blend ? 2u : 0u) | (nearest ? 1u : 0u);
+        if (nearest && !blend && !tile && !copy && blitting && r.level && r.level->blitName &&
+            queueBlit(r, v, cut0, cutN))
+            return;
         if (cutN > 0 && nearest && !tile && !copy && oneColour(v)) {
             // Sampled texel for pixel: each piece can be its own quad, cut at whole pixels, and
             // they all go out in one call.
@@ -2126,6 +2173,57 @@ struct Renderer::Impl {
         // SDL's software renderer turns runs of quads into copies by pairs of triangles: there
         // only the last call is joined, as always.
         batches.add(state, reach, !copy, !tile);
+    }
+
+    // An opaque quad sampled texel for pixel, queued as blits (each piece of its cut on its own):
+    // false, nothing queued, when it is white at full alpha but mirrored, reaches past its
+    // picture, has an edge on a pixel centre (where the rasteriser's rule decides), or is small.
+    bool queueBlit(const Run& r, const SDL_Vertex* v, int cut0, int cutN) {
+        for (int i = 0; i < 4; ++i)
+            if (v[i].color.r != 255 || v[i].color.g != 255 || v[i].color.b != 255 || v[i].color.a != 255)
+                return false;
+        const Level& l = *r.level;
+        // Upright (planQuads made sure), its texture running the way of the screen on both axes.
+        const float ax = v[0].position.x, bx = v[1].position.x, ay = v[1].position.y, by = v[2].position.y;
+        const float ua = v[0].tex_coord.x, ub = v[1].tex_coord.x, va = v[1].tex_coord.y, vb = v[2].tex_coord.y;
+        if (!(ax != bx && ay != by) || (bx > ax) != (ub > ua) || (by > ay) != (vb > va)) return false;
+        // The pixels whose centres lie inside, [first, end) on each axis.
+        auto edge = [](float e, int& px) {
+            const double f = static_cast<double>(e) - 0.5;
+            if (std::fabs(f - std::round(f)) < 1.0 / 128 || std::fabs(f) > 1e6) return false;
+            px = static_cast<int>(std::ceil(f));
+            return true;
+        };
+        const float left = std::min(ax, bx), top = std::min(ay, by);
+        PixelRect pix;
+        if (!edge(left, pix.x0) || !edge(std::max(ax, bx), pix.x1) || !edge(top, pix.y0) ||
+            !edge(std::max(ay, by), pix.y1))
+            return false;
+        // Pixel p shows texel p + d (the quad is one to one, pixel centres on texel centres).
+        const double uLeft = bx > ax ? ua : ub, vTop = by > ay ? va : vb;
+        const int dx = static_cast<int>(std::lround(uLeft * l.texW - left));
+        const int dy = static_cast<int>(std::lround(vTop * l.texH - top));
+        if (pix.x0 + dx < 0 || pix.y0 + dy < 0 || pix.x1 + dx > l.texW || pix.y1 + dy > l.texH) return false;
+        pix = {std::max(pix.x0, 0), std::max(pix.y0, 0), std::min(pix.x1, view.tw), std::min(pix.y1, view.th)};
+        if (pix.area() < kMinBlitPixels) return false;
+        const int n = cutN > 0 ? cutN : 1;
+        for (int c = 0; c < n; ++c) {
+            const PixelRect p = cutN > 0 ? PixelRect{std::max(pix.x0, cuts[c + cut0].x0), std::max(pix.y0, cuts[c + cut0].y0),
+                                                     std::min(pix.x1, cuts[c + cut0].x1), std::min(pix.y1, cuts[c + cut0].y1)}
+                                         : pix;
+            if (p.empty()) continue;
+            // The quad over just these pixels, drawn as it would have been where no blit is taken.
+            const int at = static_cast<int>(out.size());
+            if (!pieceOf(v, p)) continue;
+            Cmd cmd{r.texture, at, 4, false, true, -1, Texels{}, false};
+            cmd.blitName = l.blitName;
+            cmd.from = {p.x0 + dx, p.y0 + dy, p.x1 + dx, p.y1 + dy};
+            cmd.x = p.x0;
+            cmd.y = p.y0;
+            pending.push_back(cmd);
+            batches.add(0, p, false);
+        }
+        return true;
     }
 
     static bool oneColour(const SDL_Vertex* v) {
@@ -2185,7 +2283,19 @@ struct Renderer::Impl {
             for (int i : {0, 1, 2, 0, 2, 3}) pattern.push_back(k + i);
         int clipped = -1;
         sharp.clear();
+        bool blits = false;  // the blitter's copies are open
         for (const Cmd& c : cmds) {
+            if (c.blitName) {
+                if (!blits) blits = blitter.begin(blitWindow, view.th);
+                if (blits) {
+                    blitter.copy(c.blitName, c.from, c.x, c.y);
+                    ++stats->blits;
+                    continue;
+                }
+            } else if (blits) {
+                blitter.end();
+                blits = false;
+            }
             if (c.copy.px || c.solid) {
                 // Cut by hand: a clip rectangle would only cut it again.
                 if (clipped >= 0) SDL_RenderSetClipRect(sdl, nullptr);
@@ -2230,6 +2340,7 @@ struct Renderer::Impl {
                     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
             }
         }
+        if (blits) blitter.end();
         if (clipped >= 0) SDL_RenderSetClipRect(sdl, nullptr);
         if (!sharp.empty()) {
             SDL_RenderFlush(sdl);
@@ -2441,6 +2552,8 @@ void Renderer::setFrameBlit(bool on) {
     impl_->blitFrame = on;
     impl_->dropFrame();
 }
+
+void Renderer::setOpaqueBlit(bool on) { impl_->blitOpaque = on; }
 
 void Renderer::invalidate() { impl_->forget(); }
 

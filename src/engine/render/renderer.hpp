@@ -56,6 +56,7 @@ struct FrameStats {
     long long repainted = 0;
     bool unchanged = false;  // the target or the screen already showed this frame: nothing drawn
     bool blitted = false;    // a window's kept frame went to the screen by a framebuffer blit
+    int blits = 0;           // opaque quads (or their pieces) copied by a framebuffer blit, not drawn
 };
 
 class Renderer : public System {
@@ -120,6 +121,10 @@ class Renderer : public System {
     // on. Off shows it by SDL's own copy (a draw), and keeps it only for small repaints, as
     // before, for benchmark pairs.
     void setFrameBlit(bool on);
+    // Opaque pictures drawn texel for pixel are copied into the output (the window, its kept
+    // frame or the headless target) by a framebuffer blit, where SDL's desktop OpenGL renderer
+    // allows it: on. Off draws them, for benchmark pairs; the pictures are the same.
+    void setOpaqueBlit(bool on);
     // The next pass draws in full even if nothing changed.
     void invalidate();
     // Drops every texture (they are remade as they are drawn) and every picture made ahead; the

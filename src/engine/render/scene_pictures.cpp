@@ -97,6 +97,7 @@ struct Walker {
     std::string self;
     int prefabDepth = 0;
     float shrink = 1;  // the least share of its size the object walked is drawn at (code's scales)
+    float pressed = 1;  // the share of its size a pressed button shows what a click swaps in at
     float toTarget = 1;  // target pixels per screen pixel
     int screenW = 0, screenH = 0;
     int rootDepth = 0;  // the prefab depth the root canvas being walked is at
@@ -255,10 +256,11 @@ struct Walker {
     void inRect(const std::shared_ptr<const res::SpriteInfo>& info, float sx, float sy, Rect rect,
                 const res::SpriteInfo* shownIn) {
         if (!info) return;
-        if (shownIn && rect.width > 0 && rect.height > 0)
-            want(info, std::max(sx * rect.width / info->width, sy * rect.height / info->height));
-        else
-            want(info, std::max(sx, sy));
+        const float need = shownIn && rect.width > 0 && rect.height > 0
+                               ? std::max(sx * rect.width / info->width, sy * rect.height / info->height)
+                               : std::max(sx, sy);
+        want(info, need);
+        if (pressed != 1) want(info, need * pressed);
     }
 
     // Every string in a component: sprites it may swap in, scenes it leads to, prefabs it makes.
@@ -457,6 +459,14 @@ struct Walker {
             if (fromNothing) want(info, 0);
         }
         if (const json* ps = typed("ParticleSystem")) particles(*ps, std::max(px, py));
+        // A click swaps pictures in while its button is still pressed (shrunk).
+        const float outerPressed = pressed;
+        pressed = 1;
+        if (const json* b = typed("Button"))
+            if (auto ps = b->find("pressScale"); ps != b->end() && ps->is_number()) {
+                const float f = std::abs(ps->get<float>());
+                if (f > 0 && f < 1) pressed = f;
+            }
         for (const json* c : components)
             if (c != typed("ParticleSystem")) strings(*c, px, py, rect, info.get(), 0);
         for (auto [type, c] : hinted)
@@ -465,6 +475,7 @@ struct Walker {
                 type->pictures.shows(*c, names);
                 for (const std::string& n : names) shown(n, px, py, rect, info.get());
             }
+        pressed = outerPressed;
         for (const json* owner : {prefab, &j})
             if (owner)
                 if (auto ch = owner->find("children"); ch != owner->end() && ch->is_array()) {

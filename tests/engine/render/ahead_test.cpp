@@ -138,8 +138,8 @@ class AheadTest : public testing_support::RenderTest {
         frame();
         drawnFrame();  // the first size, drawn at once; the sizes of the way queued
         run.frames.push_back(picture());
-        // The worker's own time, with the game stopped.
-        testing_support::waitUntil([&] { return held || renderer().picturesInFlight() == 0; },
+        // The worker's own time, with the game stopped (scene files are read only by frames).
+        testing_support::waitUntil([&] { return held || renderer().picturesBeingMade() == 0; },
                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         for (int i = 0; i < frames; ++i) {
             drawnFrame();

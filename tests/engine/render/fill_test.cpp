@@ -400,9 +400,74 @@ TEST_F(FillSavingTest, ABackdropCutAroundPicturesAndPicturesApartGoOutInTwoCalls
             squares += "," + image("square" + std::to_string(i), "Sprite/cover", at, "[100, 100]");
         }
         scene(sceneWith(image("under", "Sprite/under") + squares));
-        render::FrameStats st = drawBothWays();
-        EXPECT_EQ(st.cut, 1) << "the backdrop";
-        EXPECT_EQ(st.drawCalls, platform().software() ? 0 : 2);
+        // Copied by blits where the output takes them, the backdrop's pieces need no call.
+        for (bool blits : {false, true}) {
+            renderer().setOpaqueBlit(blits);
+            render::FrameStats st = drawBothWays();
+            EXPECT_EQ(st.cut, 1) << "the backdrop";
+            const bool copied = blits && !platform().software();
+            EXPECT_EQ(st.drawCalls, platform().software() ? 0 : copied ? 1 : 2);
+            EXPECT_EQ(st.blits > 0, copied);
+        }
+        renderer().setOpaqueBlit(true);
+    }
+}
+
+// A 1280 × 720 opaque picture whose every row and column differs: red down, green across, and
+// blue bands a few pixels wide, so rows in the wrong order or a piece a pixel off shows.
+std::string svgRamp() {
+    return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="720" viewBox="0 0 1280 720">)svg"
+           R"svg(<defs><linearGradient id="d" x1="0" y1="0" x2="0" y2="1">)svg"
+           R"svg(<stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#000000"/></linearGradient>)svg"
+           R"svg(<linearGradient id="a" x1="0" y1="0" x2="1" y2="0">)svg"
+           R"svg(<stop offset="0" stop-color="#00ff00" stop-opacity="0"/><stop offset="1" stop-color="#00ff00"/>)svg"
+           R"svg(</linearGradient></defs><rect width="1280" height="720" fill="url(#d)"/>)svg"
+           R"svg(<rect width="1280" height="720" fill="url(#a)"/>)svg"
+           R"svg(<path d="M0 3h1280v2H0zM0 700h1280v3H0zM7 0v720h3V0zM1271 0v720h2V0z" fill="#0000ff"/></svg>)svg";
+}
+
+TEST_F(FillSavingTest, OpaquePicturesShownTexelForPixelAreCopiedExactlyInDrawingOrder) {
+    // Where the output takes blits (OpenGL), the backdrop is copied instead of drawn: every pixel
+    // as drawing everything blended makes it, and as drawing it without the copies does, with
+    // what is drawn after it over it.
+    write("Sprite/ramp.svg", svgRamp());
+    struct Case {
+        const char* what;
+        std::string over;  // drawn after the backdrop
+        const char* at = "";
+        bool copied = true;  // the backdrop goes out by blits
+    } cases[] = {
+        {"alone", ""},
+        {"moved by whole pixels past the edges", "", R"(, "position": [7, -5, 0])"},
+        {"with a half transparent picture over it", "," + image("half", "Sprite/half", "", "[300, 300]")},
+        {"cut around opaque squares, one between pixels",
+         "," + image("sq1", "Sprite/cover", R"(, "position": [-300.4, 100.7, 0])", "[100, 100]") + "," +
+             image("sq2", "Sprite/cover", R"(, "position": [250, -160, 0])", "[64, 200]") + "," +
+             image("half", "Sprite/half", R"(, "position": [-260, 80, 0])", "[100, 100]")},
+        {"under a second backdrop over half of it (in the middle of a tile), copied after it",
+         "," + image("top", "Sprite/ramp", R"(, "position": [333, 21, 0])")},
+        {"mirrored (drawn)", "", R"(, "scale": [-1, 1, 1])", false},
+        {"between pixels (drawn)", "", R"(, "position": [-33.3, 21.6, 0])", false},
+        {"tinted (drawn)", "", R"(, "tint": true)", false},
+    };
+    const bool gl = !platform().software();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::reset();
+        const std::string tinted =
+            R"({"name": "under", "components": [{"type": "RectTransform", "sizeDelta": [1280, 720]},)"
+            R"({"type": "Image", "sprite": "Sprite/ramp", "color": [1, 0.5, 1, 1]}]})";
+        const bool tint = std::string(c.at) == R"(, "tint": true)";
+        scene(sceneWith((tint ? tinted : image("under", "Sprite/ramp", c.at)) + c.over));
+        const render::FrameStats st = drawBothWays();
+        const std::vector<std::uint8_t> copied = pixels;
+        EXPECT_EQ(st.blits > 0, gl && c.copied) << st.blits;
+        renderer().setOpaqueBlit(false);
+        renderer().invalidate();
+        snap();
+        EXPECT_EQ(renderer().stats().blits, 0);
+        renderer().setOpaqueBlit(true);
+        EXPECT_EQ(differing(copied, pixels), 0u) << "pixels differ from drawing the backdrop";
     }
 }
 

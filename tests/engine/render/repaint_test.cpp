@@ -391,14 +391,22 @@ class WindowRepaintTest : public testing_support::EngineTest, public testing::Wi
         return px;
     }
     // What the screen shows after the frame loop's last frame against that frame drawn in full
-    // straight to the screen: the pixels that differ.
+    // straight to the screen: the pixels that differ. Straight, its opaque pictures shown texel
+    // for pixel are copied by blits into the window's own framebuffer (into the kept frame
+    // before), and drawn in the reference.
     size_t shownAgainstStraight() {
         const std::vector<std::uint8_t> kept = shot();
         renderer->setFrameBlit(false);
         renderer->invalidate();
+        const std::vector<std::uint8_t> copied = shot();
+        blits += renderer->stats().blits;
+        renderer->setOpaqueBlit(false);
+        renderer->invalidate();
         const std::vector<std::uint8_t> full = shot();
+        renderer->setOpaqueBlit(true);
         renderer->setFrameBlit(GetParam() != Shown::SdlCopy);
         EXPECT_EQ(kept.size(), full.size());
+        EXPECT_EQ(differing(copied, full), 0u) << "copied straight to the window";
         return differing(kept, full);
     }
     // The blit is what makes the window's frames cheap: a silent fall back would lose it.
@@ -406,6 +414,7 @@ class WindowRepaintTest : public testing_support::EngineTest, public testing::Wi
         if (GetParam() == Shown::Blit && std::string(platform.rendererName()) == "opengl") {
             EXPECT_TRUE(st.blitted);
         }
+        if (st.blitted) keptBlits += st.blits;
         if (GetParam() != Shown::Blit) {
             EXPECT_FALSE(st.blitted);
         }
@@ -413,6 +422,7 @@ class WindowRepaintTest : public testing_support::EngineTest, public testing::Wi
 
     render::Platform platform;
     std::unique_ptr<render::Renderer> renderer;
+    int blits = 0, keptBlits = 0;  // opaque pictures copied straight to the window, into the kept frame
 };
 
 TEST_P(WindowRepaintTest, ASmallChangeRepaintsTheKeptFrameAndShowsTheWholePicture) {
@@ -477,6 +487,13 @@ TEST_P(WindowRepaintTest, RealScenesRunningShowTheirFrames) {
             EXPECT_EQ(shownAgainstStraight(), 0u) << "after frame " << i;
         }
         EXPECT_LT(least, 1280 * 720) << "some frame repaints only a part";
+    }
+    // The backdrops are shown texel for pixel: on OpenGL they are copied, both ways.
+    if (GetParam() != Shown::Software && std::string(platform.rendererName()) == "opengl") {
+        EXPECT_GT(blits, 0);
+        if (GetParam() == Shown::Blit) {
+            EXPECT_GT(keptBlits, 0);
+        }
     }
     host::setCurrent(nullptr);
 }
