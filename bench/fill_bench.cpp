@@ -6,7 +6,9 @@
 // Fill/<scene>/<renderer>: Renderer::drawFrame plus a one-pixel read-back, fill saving on
 // (opaque quads unblended, hidden ones left out, the frame forced to be drawn in full), paired
 // frame by frame with fill saving off (every quad blended, as before it existed): the reported
-// time is the saving one, "plain_ms" the other, "p99_ms"/"max_ms" over the iterations.
+// time is the saving one, "plain_ms" the other, "p99_ms"/"max_ms" over the iterations; also
+// paired, "rect_ms": fill saving with opaque interiors off (a partly transparent picture hides
+// what lies under it only within its one largest opaque rectangle).
 // On the software renderer also "copies_off_ms": fill saving without its copies made at the
 // quads' size (SDL's own scaled copies, as before them), and "anew_ms": with every copy made
 // for the frame (as when everything on the screen moved since the last one).
@@ -242,8 +244,9 @@ void BM_Fill(benchmark::State& state, int index, int mode) {
     if (!setUp(state, index, mode)) return;
     Game& g = game();
     render::Renderer& r = *g.renderer;
-    auto draw = [&](bool saving) {
+    auto draw = [&](bool saving, bool interiors = true) {
         r.setFillSaving(saving);
+        r.setOpaqueInteriors(interiors);
         r.invalidate();
         r.drawFrame();
         g.sync();
@@ -277,17 +280,20 @@ void BM_Fill(benchmark::State& state, int index, int mode) {
     };
     for (int i = 0; i < 5; ++i) {
         draw(false);
+        draw(true, false);
         draw(true);
         if (software) without();
         else drawn();
     }
-    std::vector<double> saving, plain, before, anew, unblitted;
+    std::vector<double> saving, plain, before, anew, rect, unblitted;
     saving.reserve(4096);
     plain.reserve(4096);
-    render::FrameStats on, off, made;
+    render::FrameStats on, off, made, whole;
     for (auto _ : state) {
         plain.push_back(timed([&] { draw(false); }));
         off = r.stats();
+        rect.push_back(timed([&] { draw(true, false); }));
+        whole = r.stats();
         if (software) {
             before.push_back(without());
             anew.push_back(fresh());
@@ -312,6 +318,9 @@ void BM_Fill(benchmark::State& state, int index, int mode) {
     }
     state.counters["plain_ms"] = percentile(plain, 0.5);
     state.counters["plain_p99_ms"] = percentile(plain, 0.99);
+    state.counters["rect_ms"] = percentile(rect, 0.5);
+    state.counters["rect_p99_ms"] = percentile(rect, 0.99);
+    state.counters["Mpx_rect"] = static_cast<double>(whole.fill) / 1e6;
     state.counters["p99_ms"] = percentile(saving, 0.99);
     state.counters["max_ms"] = *std::max_element(saving.begin(), saving.end());
     state.counters["quads"] = off.quads;

@@ -1,6 +1,7 @@
 #include "engine/render/coverage.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace eng::render {
 
@@ -107,36 +108,134 @@ bool Coverage::uncovered(PixelRect r, int tile, std::vector<PixelRect>& out,
 
 void AlphaBlocks::build(const std::uint8_t* rgba, int w, int h, int stride) {
     sums_.clear();
+    solid_.clear();
     if (!rgba || w <= 0 || h <= 0) return;
     w_ = w;
     h_ = h;
     bw_ = (w + kBlock - 1) / kBlock;
     bh_ = (h + kBlock - 1) / kBlock;
-    std::vector<std::uint8_t> filled(static_cast<size_t>(bw_) * bh_, 0);
+    // 1: some texel shows; 2: some texel is not fully opaque.
+    std::vector<std::uint8_t> seen(static_cast<size_t>(bw_) * bh_, 0);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = rgba + static_cast<size_t>(y) * stride;
-        std::uint8_t* blocks = &filled[static_cast<size_t>(y / kBlock) * bw_];
-        for (int x = 0; x < w; ++x)
-            if (row[x * 4 + 3]) blocks[x / kBlock] = 1;
+        std::uint8_t* blocks = &seen[static_cast<size_t>(y / kBlock) * bw_];
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t a = row[x * 4 + 3];
+            blocks[x / kBlock] |= static_cast<std::uint8_t>((a ? 1 : 0) | (a != 255 ? 2 : 0));
+        }
     }
-    sums_.assign(static_cast<size_t>(bw_ + 1) * (bh_ + 1), 0);
+    const size_t n = static_cast<size_t>(bw_ + 1) * (bh_ + 1);
+    sums_.assign(n, 0);
+    solid_.assign(n, 0);
     for (int by = 0; by < bh_; ++by)
-        for (int bx = 0; bx < bw_; ++bx)
-            sums_[static_cast<size_t>(by + 1) * (bw_ + 1) + bx + 1] =
-                filled[static_cast<size_t>(by) * bw_ + bx] +
-                sums_[static_cast<size_t>(by) * (bw_ + 1) + bx + 1] +
-                sums_[static_cast<size_t>(by + 1) * (bw_ + 1) + bx] -
-                sums_[static_cast<size_t>(by) * (bw_ + 1) + bx];
+        for (int bx = 0; bx < bw_; ++bx) {
+            const std::uint8_t b = seen[static_cast<size_t>(by) * bw_ + bx];
+            const size_t at = static_cast<size_t>(by + 1) * (bw_ + 1) + bx + 1;
+            const size_t up = static_cast<size_t>(by) * (bw_ + 1) + bx + 1;
+            sums_[at] = (b & 1) + sums_[up] + sums_[at - 1] - sums_[up - 1];
+            solid_[at] = ((b & 2) ? 0 : 1) + solid_[up] + solid_[at - 1] - solid_[up - 1];
+        }
 }
+
+namespace {
+// Blocks under a texel rectangle clipped to the picture; false when nothing is left.
+bool blocksUnder(PixelRect t, int w, int h, int& bx0, int& by0, int& bx1, int& by1) {
+    t = clip(t, w, h);
+    if (t.empty()) return false;
+    constexpr int b = AlphaBlocks::kBlock;
+    bx0 = t.x0 / b;
+    by0 = t.y0 / b;
+    bx1 = (t.x1 + b - 1) / b;
+    by1 = (t.y1 + b - 1) / b;
+    return true;
+}
+int sumOf(const std::vector<int>& sums, int stride, int bx0, int by0, int bx1, int by1) {
+    auto at = [&](int bx, int by) { return sums[static_cast<size_t>(by) * stride + bx]; };
+    return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0);
+}
+}  // namespace
 
 bool AlphaBlocks::any(PixelRect t) const {
     if (sums_.empty()) return true;
-    t = clip(t, w_, h_);
-    if (t.empty()) return false;
-    const int bx0 = t.x0 / kBlock, by0 = t.y0 / kBlock;
-    const int bx1 = (t.x1 + kBlock - 1) / kBlock, by1 = (t.y1 + kBlock - 1) / kBlock;
-    auto at = [&](int bx, int by) { return sums_[static_cast<size_t>(by) * (bw_ + 1) + bx]; };
-    return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) > 0;
+    int bx0, by0, bx1, by1;
+    if (!blocksUnder(t, w_, h_, bx0, by0, bx1, by1)) return false;
+    return sumOf(sums_, bw_ + 1, bx0, by0, bx1, by1) > 0;
+}
+
+bool AlphaBlocks::blocksAcross(int t0, int t1, bool y, int& b0, int& b1) const {
+    const int size = y ? h_ : w_;
+    t0 = std::max(t0, 0);
+    t1 = std::min(t1, size);
+    if (t1 <= t0) return false;
+    b0 = t0 / kBlock;
+    b1 = (t1 + kBlock - 1) / kBlock;
+    return true;
+}
+
+bool AlphaBlocks::opaque(PixelRect t) const {
+    if (solid_.empty()) return false;
+    int bx0, by0, bx1, by1;
+    if (!blocksUnder(t, w_, h_, bx0, by0, bx1, by1)) return false;
+    return sumOf(solid_, bw_ + 1, bx0, by0, bx1, by1) == (bx1 - bx0) * (by1 - by0);
+}
+
+namespace {
+// The texels sampled for pixels [p0, p1) along one axis (`k` texels a pixel), `margin` texels
+// round the centres'.
+void texelsOf(const AxisMap& m, float k, int p0, int p1, float margin, int& t0, int& t1) {
+    const float a = m.t0 + (static_cast<float>(p0) + 0.5f - m.s0) * k;
+    const float b = m.t0 + (static_cast<float>(p1) - 0.5f - m.s0) * k;
+    auto i = [](float f) { return static_cast<int>(std::clamp(f, -1e6f, 1e6f)); };
+    t0 = i(std::floor(std::min(a, b) - margin));
+    t1 = i(std::ceil(std::max(a, b) + margin));
+}
+float slope(const AxisMap& m) { return (m.t1 - m.t0) / (m.s1 - m.s0); }
+}  // namespace
+
+void opaqueCells(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect inside, int cell,
+                 float margin, std::vector<PixelRect>& out) {
+    out.clear();
+    if (inside.empty() || !blocks.anyOpaque() || !(x.s0 != x.s1) || !(y.s0 != y.s1)) return;
+    cell = std::max(cell, 1);
+    const float kx = slope(x), ky = slope(y);
+    // Each tile column's blocks, found once (-1: none); beyond the room here, found per tile.
+    constexpr int kRoom = 256;
+    int cols[kRoom][2];
+    const int firstX = inside.x0 / cell * cell;
+    const int ncols = (inside.x1 - firstX + cell - 1) / cell;
+    auto column = [&](int i, int& b0, int& b1) {
+        const int x0 = std::max(firstX + i * cell, inside.x0), x1 = std::min(firstX + (i + 1) * cell, inside.x1);
+        int u0, u1;
+        texelsOf(x, kx, x0, x1, margin, u0, u1);
+        if (!blocks.blocksAcross(u0, u1, false, b0, b1)) b0 = b1 = -1;
+    };
+    for (int i = 0; i < ncols && i < kRoom; ++i) column(i, cols[i][0], cols[i][1]);
+    for (int cy = inside.y0 / cell * cell; cy < inside.y1; cy += cell) {
+        const int y0 = std::max(cy, inside.y0), y1 = std::min(cy + cell, inside.y1);
+        int v0, v1, by0, by1;
+        texelsOf(y, ky, y0, y1, margin, v0, v1);
+        if (!blocks.blocksAcross(v0, v1, true, by0, by1)) continue;
+        int runStart = -1;
+        for (int i = 0; i <= ncols; ++i) {
+            bool solid = false;
+            if (i < ncols) {
+                int bx0, bx1;
+                if (i < kRoom) {
+                    bx0 = cols[i][0];
+                    bx1 = cols[i][1];
+                } else {
+                    column(i, bx0, bx1);
+                }
+                solid = bx0 >= 0 && blocks.solid(bx0, by0, bx1, by1);
+            }
+            const int x0 = std::max(firstX + i * cell, inside.x0);
+            if (solid && runStart < 0) runStart = x0;
+            if (!solid && runStart >= 0) {
+                out.push_back({runStart, y0, i < ncols ? x0 : inside.x1, y1});
+                runStart = -1;
+            }
+        }
+    }
 }
 
 void Damage::begin(int w, int h, std::uint64_t seed) {

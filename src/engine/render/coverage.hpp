@@ -21,8 +21,9 @@ struct PixelRect {
 // outside it.
 PixelRect opaqueRect(const std::uint8_t* rgba, int w, int h, int stride);
 
-// Where a picture has anything to show: which blocks of 8 × 8 texels hold a texel with alpha
-// above 0, summed so that any rectangle is asked about at once.
+// Where a picture has anything to show, and where it hides what lies under it: which blocks of
+// 8 × 8 texels hold a texel with alpha above 0, and which hold only texels of alpha 255, each
+// summed so that any rectangle is asked about at once.
 class AlphaBlocks {
   public:
     static constexpr int kBlock = 8;
@@ -30,11 +31,38 @@ class AlphaBlocks {
     bool built() const { return !sums_.empty(); }
     // Some texel of `texels` (clipped to the picture) is not fully transparent.
     bool any(PixelRect texels) const;
+    // Every texel of `texels` (clipped to the picture, where clamped sampling takes it) lies in a
+    // block of alpha 255 only; false for nothing at all or when never built.
+    bool opaque(PixelRect texels) const;
+    // Some block holds only alpha 255.
+    bool anyOpaque() const { return !solid_.empty() && solid_.back() > 0; }
+    // The blocks under texels [t0, t1) of the x (or y) axis, clipped to the picture; false
+    // when none.
+    bool blocksAcross(int t0, int t1, bool y, int& b0, int& b1) const;
+    // Every block of [bx0, bx1) × [by0, by1) holds only alpha 255 (built, ranges in the picture).
+    bool solid(int bx0, int by0, int bx1, int by1) const {
+        auto at = [&](int bx, int by) { return solid_[static_cast<size_t>(by) * (bw_ + 1) + bx]; };
+        return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) == (bx1 - bx0) * (by1 - by0);
+    }
 
   private:
     int w_ = 0, h_ = 0, bw_ = 0, bh_ = 0;
-    std::vector<int> sums_;  // (bw + 1) × (bh + 1) prefix sums of non-empty blocks
+    std::vector<int> sums_;   // (bw + 1) × (bh + 1) prefix sums of non-empty blocks
+    std::vector<int> solid_;  // ... and of blocks of alpha 255 only
 };
+
+// An upright quad's picture along one axis of the target: the quad's edges at screen
+// coordinates s0 and s1 show texel coordinates t0 and t1 (in texels), linearly between.
+struct AxisMap {
+    float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+};
+
+// The pixels of `inside` (pixels an upright quad fills) whose sampled texels all lie in blocks
+// of alpha 255, `margin` texels round each pixel centre's texel coordinate included: tiles of
+// `cell` pixels on a grid from the target's corner, as rectangles (runs of a tile row). Such
+// pixels are decided by the quad alone at full vertex alpha.
+void opaqueCells(const AlphaBlocks& blocks, AxisMap x, AxisMap y, PixelRect inside, int cell,
+                 float margin, std::vector<PixelRect>& out);
 
 // One bit per target pixel: set where the frame's picture no longer depends on anything drawn
 // before (an opaque quad drawn later covers it).

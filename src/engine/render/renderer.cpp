@@ -293,7 +293,8 @@ struct Renderer::Impl {
     // Fill saving's buffers, reused.
     Coverage cover;
     std::vector<Plan> plans;
-    std::vector<PixelRect> cuts, pieces;
+    std::vector<PixelRect> cuts, pieces, cells;
+    bool interiors = true;  // partly opaque pictures hide what lies under their opaque blocks
     std::vector<Cmd> cmds, pending;
     std::vector<SDL_Vertex> out, joined;
     Batches batches;
@@ -348,6 +349,7 @@ struct Renderer::Impl {
     static constexpr size_t kMaxCuts = 96;
     static constexpr long long kMinCutSaving = 128 * 128;  // pixels worth a few more calls
     static constexpr long long kMinContentArea = 96 * 96;  // smaller quads are drawn whole
+    static constexpr int kOpaqueCell = 16;  // the grid a partly opaque picture hides things on
 
     std::unordered_map<const res::SpriteInfo*, std::vector<Ahead>> ahead;
     std::int64_t aheadPixels = 0;
@@ -1744,6 +1746,11 @@ struct Renderer::Impl {
         } else {
             whole = true;
         }
+        return uprightPixels(xa, xb, ya, yb, exact);
+    }
+
+    // The pixels an upright rectangle between xa and xb, ya and yb (either way round) fills.
+    static PixelRect uprightPixels(float xa, float xb, float ya, float yb, bool exact) {
         if (xa > xb) std::swap(xa, xb);
         if (ya > yb) std::swap(ya, yb);
         // Corners on whole pixels cover exactly the pixels between them, the software tiles'
@@ -2009,9 +2016,33 @@ struct Renderer::Impl {
                     plan.nearest = tw > 0 && th > 0 && oneToOne(v, tw, th);
                 }
                 if (!mine.empty()) cover.mark(mine);
+                if (!opaqueAll && !tile && interiors) markOpaqueCells(v, *r);
             }
         }
         return true;
+    }
+
+    // Upright with the picture upright in it: texture x along the screen's x, y along y.
+    static bool axisUpright(const SDL_Vertex* v) {
+        return upright(v) && v[0].tex_coord.y == v[1].tex_coord.y && v[1].tex_coord.x == v[2].tex_coord.x &&
+               v[2].tex_coord.y == v[3].tex_coord.y && v[3].tex_coord.x == v[0].tex_coord.x;
+    }
+
+    // A partly transparent picture decides the pixels whose sampled texels are all opaque, not
+    // only those of its largest opaque rectangle: they hide what lies under them too.
+    void markOpaqueCells(const SDL_Vertex* v, const Run& r) {
+        if (!r.level || !r.level->blocks.anyOpaque() || box(v).area() < kMinContentArea) return;
+        for (int i = 0; i < 4; ++i)
+            if (v[i].color.a != 255) return;
+        if (!axisUpright(v)) return;
+        const float w = static_cast<float>(r.level->texW), h = static_cast<float>(r.level->texH);
+        const AxisMap x{v[0].position.x, v[1].position.x, v[0].tex_coord.x * w, v[1].tex_coord.x * w};
+        const AxisMap y{v[1].position.y, v[2].position.y, v[1].tex_coord.y * h, v[2].tex_coord.y * h};
+        PixelRect inside = uprightPixels(x.s0, x.s1, y.s0, y.s1, true);
+        inside = {std::max(inside.x0, 0), std::max(inside.y0, 0), std::min(inside.x1, view.tw),
+                  std::min(inside.y1, view.th)};
+        opaqueCells(r.level->blocks, x, y, inside, kOpaqueCell, 1.0f, cells);
+        for (const PixelRect& c : cells) cover.mark(c);
     }
 
     // `output`: the pass draws into the output (not a render texture); where the output keeps
@@ -2512,6 +2543,11 @@ void Renderer::setFillSaving(bool on) {
 }
 
 bool Renderer::fillSaving() const { return impl_->saving; }
+
+void Renderer::setOpaqueInteriors(bool on) {
+    if (impl_->interiors != on) impl_->forget();
+    impl_->interiors = on;
+}
 
 void Renderer::setSoftwareCopies(bool on) {
     if (impl_->copying == on) return;

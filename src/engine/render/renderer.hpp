@@ -107,6 +107,10 @@ class Renderer : public System {
     // two; the pictures are the same).
     void setFillSaving(bool on);
     bool fillSaving() const;
+    // With fill saving, a partly transparent picture hides what lies under every block of its
+    // opaque texels (on OpenGL), not only under its one largest opaque rectangle: on. Off is
+    // fill saving as it was before, for benchmark pairs; the pictures are the same.
+    void setOpaqueInteriors(bool on);
     // The software renderer draws quads that lie square on the screen by copies of their
     // pictures sampled at their on-screen size (as OpenGL samples them) and kept while they are
     // drawn the same: on. Off draws them through SDL's own scaled copies and triangles as

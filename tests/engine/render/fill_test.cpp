@@ -136,6 +136,74 @@ TEST(AlphaBlocks, TellWhereAPictureShowsAnything) {
     EXPECT_TRUE(unknown.any({0, 0, 1, 1}));
 }
 
+TEST(AlphaBlocks, TellWhereAPictureHidesWhatIsUnder) {
+    // 40 × 24: opaque but for a soft column x = 17 and one clear texel at (35, 20).
+    const int w = 40, h = 24;
+    std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y) px[(static_cast<size_t>(y) * w + 17) * 4 + 3] = 254;
+    px[(20 * w + 35) * 4 + 3] = 0;
+    render::AlphaBlocks blocks;
+    blocks.build(px.data(), w, h, w * 4);
+    EXPECT_TRUE(blocks.anyOpaque());
+    struct Case {
+        const char* what;
+        PixelRect texels;
+        bool opaque;
+    } cases[] = {
+        {"left of the soft column", {0, 0, 16, 24}, true},
+        {"a texel of its block", {23, 0, 24, 1}, false},
+        {"right of it", {24, 0, 40, 16}, true},
+        {"the block of the clear texel", {32, 16, 33, 17}, false},
+        {"past the picture, clamped to it", {-30, -30, 8, 8}, true},
+        {"wholly outside", {50, 0, 60, 8}, false},
+        {"nothing", {4, 4, 4, 8}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(blocks.opaque(c.texels), c.opaque) << c.what;
+    render::AlphaBlocks unknown;  // never built: nothing is known to hide anything
+    EXPECT_FALSE(unknown.opaque({0, 0, 1, 1}));
+    EXPECT_FALSE(unknown.anyOpaque());
+}
+
+TEST(OpaqueCells, AreThePixelsThatSampleOpaqueBlocksOnly) {
+    // 64 × 64: opaque in texels [16, 48) × [8, 40), clear elsewhere.
+    const int n = 64;
+    std::vector<std::uint8_t> px(static_cast<size_t>(n) * n * 4, 0);
+    for (int y = 8; y < 40; ++y)
+        for (int x = 16; x < 48; ++x) px[(static_cast<size_t>(y) * n + x) * 4 + 3] = 255;
+    render::AlphaBlocks blocks;
+    blocks.build(px.data(), n, n, n * 4);
+    struct Case {
+        const char* what;
+        render::AxisMap x, y;
+        PixelRect inside;
+        int cell;
+        std::vector<PixelRect> want;
+    } cases[] = {
+        // A texel's margin round each centre keeps a pixel off the opaque edge on every side.
+        {"texel for pixel, fine cells", {0, 64, 0, 64}, {0, 64, 0, 64}, {0, 0, 64, 64}, 1, {{17, 9, 47, 39}}},
+        {"texel for pixel, 16-pixel cells: the margin leaves none", {0, 64, 0, 64}, {0, 64, 0, 64}, {0, 0, 64, 64}, 16, {}},
+        {"twice the size, 16-pixel cells", {0, 128, 0, 64}, {0, 128, 0, 64}, {0, 0, 128, 128}, 16, {{48, 32, 80, 64}}},
+        {"mirrored and moved", {100, 36, 0, 64}, {0, 64, 0, 64}, {36, 0, 100, 64}, 1, {{53, 9, 83, 39}}},
+        {"twice the size", {0, 128, 0, 64}, {0, 128, 0, 64}, {0, 0, 128, 128}, 1, {{34, 18, 94, 78}}},
+        {"only inside what the quad fills", {0, 64, 0, 64}, {0, 64, 0, 64}, {20, 0, 30, 64}, 1, {{20, 9, 30, 39}}},
+        {"nothing opaque in reach", {0, 64, 0, 8}, {0, 64, 0, 8}, {0, 0, 64, 64}, 1, {}},
+    };
+    std::vector<PixelRect> got;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        render::opaqueCells(blocks, c.x, c.y, c.inside, c.cell, 1.0f, got);
+        Coverage mine, wanted;
+        mine.reset(160, 160);
+        wanted.reset(160, 160);
+        for (const PixelRect& r : got) mine.mark(r);
+        for (const PixelRect& r : c.want) wanted.mark(r);
+        int wrong = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x) wrong += mine.covered({x, y, x + 1, y + 1}) != wanted.covered({x, y, x + 1, y + 1});
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // ------------------------------------------------------------------------------ renderer
 
 std::string image(const std::string& name, const std::string& sprite, const std::string& extra = "",
@@ -169,6 +237,7 @@ class FillSavingTest : public testing_support::RenderTest {
     }
     void TearDown() override {
         renderer().setFillSaving(true);
+        renderer().setOpaqueInteriors(true);
         RenderTest::TearDown();
     }
     // Draws the frame in full with fill saving on, keeps its stats, and checks that drawing it
@@ -238,6 +307,74 @@ TEST_F(FillSavingTest, OpaquePicturesGoUnblendedAndAnOpaqueInsideHidesSmallerThi
     EXPECT_EQ(st.hidden, 1);  // the dot
     EXPECT_GE(st.opaque, 1);  // the backdrop
     EXPECT_TRUE(testing_support::near(at(640, 360), 0, 0, 1)) << at(640, 360);
+}
+
+// 400 × 400: a see-through square (alpha 0.4) with an opaque cross on it, its arms 96 wide from
+// 40 to 360, their long edges on the 8-texel blocks' grid. The largest opaque rectangle is one
+// arm; the other arm hides things only by blocks.
+std::string svgCross() {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">)"
+           R"(<rect width="400" height="400" fill="#ff00ff" fill-opacity="0.4"/>)"
+           R"(<rect x="40" y="152" width="320" height="96" fill="#00ffff"/>)"
+           R"(<rect x="152" y="40" width="96" height="320" fill="#ffff00"/></svg>)";
+}
+// w × h of one-pixel stripes in two colours, across: any wrong blend or cut shows in them.
+std::string svgStripes(int w, int h) {
+    std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + std::to_string(w) + R"(" height=")" +
+                    std::to_string(h) + R"(" viewBox="0 0 )" + std::to_string(w) + " " + std::to_string(h) + R"(">)";
+    for (int x = 0; x < w; ++x)
+        s += R"(<rect x=")" + std::to_string(x) + R"(" width="1" height=")" + std::to_string(h) + R"(" fill=")" +
+             (x % 2 ? "#102030" : "#f0e0d0") + R"("/>)";
+    return s + "</svg>";
+}
+
+TEST_F(FillSavingTest, APartlyOpaquePictureHidesWhatIsUnderItsOpaqueBlocksOnly) {
+    // Striped pictures under both arms' tips, under the see-through corner and just inside an
+    // arm's edge, the cross placed on whole pixels, between them, grown, and mirrored: every pixel
+    // as a plain drawing makes it, the tips' pictures left out, the others drawn.
+    write("Sprite/cross.svg", svgCross());
+    write("Sprite/stripes.svg", svgStripes(64, 64));
+    write("Sprite/backstripes.svg", svgStripes(1280, 720));
+    struct Case {
+        const char* what;
+        float x, y, scale;
+        bool mirrored;
+    } cases[] = {
+        {"on whole pixels", 0, 0, 1, false},
+        {"between pixels", 13.3f, -7.6f, 1, false},
+        {"on half pixels, grown", 0.5f, 0.5f, 1.37f, false},
+        {"mirrored", 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Points of the cross (its own units, y up from its middle) at the cross's place.
+        auto place = [&](float px, float py) {
+            return ", \"position\": [" + std::to_string(c.x + px * c.scale) + ", " + std::to_string(c.y + py * c.scale) +
+                   ", 0]";
+        };
+        const std::string cross = image("cross", "Sprite/cross",
+                                        place(0, 0) + ", \"scale\": [" + std::to_string(c.mirrored ? -c.scale : c.scale) +
+                                            ", " + std::to_string(c.scale) + ", 1]",
+                                        "[400, 400]");
+        // Inside the lower arm, its box a pixel off the arm's left edge: what it reaches round
+        // it touches the pixels where the filter mixes the soft texels in.
+        const std::string edge = ", \"position\": [" + std::to_string(c.x - 48 * c.scale + 21) + ", " +
+                                 std::to_string(c.y - 105 * c.scale) + ", 0]";
+        for (bool blocks : {false, true}) {
+            SCOPED_TRACE(blocks ? "opaque blocks" : "the opaque rectangle alone");
+            engine::reset();
+            renderer().setOpaqueInteriors(blocks);
+            scene(sceneWith(image("under", "Sprite/backstripes") + "," +
+                            image("top", "Sprite/stripes", place(0, 105), "[40, 40]") + "," +
+                            image("left", "Sprite/stripes", place(-105, 0), "[40, 40]") + "," +
+                            image("corner", "Sprite/stripes", place(-140, 140), "[40, 40]") + "," +
+                            image("edge", "Sprite/stripes", edge, "[40, 40]") + "," + cross));
+            render::FrameStats st = drawBothWays();
+            if (platform().software()) continue;  // blocks hide things on OpenGL only
+            EXPECT_EQ(st.hidden, blocks ? 2 : 1) << "the tips' pictures";
+        }
+        renderer().setOpaqueInteriors(true);
+    }
 }
 
 TEST_F(FillSavingTest, ABackdropCutAroundPicturesAndPicturesApartGoOutInTwoCalls) {

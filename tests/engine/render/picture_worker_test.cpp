@@ -129,8 +129,12 @@ TEST(PictureWorkerTest, StopJoinsBothLanesLeavesTheQueueUnstartedAndALaterJobSta
     auto waiting = quick(), waitingStep = quick();
     worker.submit(waiting, false);
     worker.submit(waitingStep, true);
-    // Stopping waits for what runs: let it finish once the stop has begun.
+    // Stopping waits for what runs: let it finish once the stop has begun, i.e. has emptied the
+    // queue (both lanes are busy, so nothing else takes from it).
     std::thread stopper([&] { worker.stop(); });
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (worker.pending() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     scene.release();
     step.release();
     stopper.join();
