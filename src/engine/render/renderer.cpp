@@ -48,6 +48,7 @@ const SDL_Color kPlaceholder{255, 115, 215, 255};
 // textures stay under this (the rest of the 60 fps frame is the game's logic and a margin), at
 // a cost learnt as they are made; at most this many wait, made or not.
 constexpr double kUploadRoom = 0.011;
+constexpr std::int64_t kLearnUploadPixels = 128 * 128;  // what makes a texture's cost per pixel
 constexpr std::int64_t kMaxAheadPixels = 48 << 20;
 // Sizes made ahead for one growing picture, from the largest down.
 constexpr int kMaxReachBuckets = 24;
@@ -816,8 +817,10 @@ struct Renderer::Impl {
                 const double took = static_cast<double>(SDL_GetPerformanceCounter() - t0) / tick;
                 spent += took;
                 lastFrameSeconds = spent;
-                uploadSecondsPerPixel = 0.7 * uploadSecondsPerPixel +
-                                        0.3 * took / static_cast<double>(std::max<std::int64_t>(a.pixels, 1));
+                // A small texture's cost is the call's, not its pixels': learnt from one of those, the
+                // rate priced every bigger picture out of the room for good.
+                if (a.pixels >= kLearnUploadPixels)
+                    uploadSecondsPerPixel = 0.7 * uploadSecondsPerPixel + 0.3 * took / static_cast<double>(a.pixels);
             }
         // The software renderer draws by its own copies: nothing to pay ahead there.
         if (tile)
@@ -858,6 +861,7 @@ struct Renderer::Impl {
         if (i == list.size()) return nullptr;
         Ahead& a = list[i];
         bool here = false;
+        const bool textured = a.tex != nullptr;
         if (!a.tex) {
             here = worker.finish(*a.job);
             if (a.job->state != detail::PictureJob::Done) return nullptr;  // dropped: draw it
@@ -900,6 +904,7 @@ struct Renderer::Impl {
             ++stats->rasterised;
         else
             ++stats->madeAhead;
+        if (!here && !textured) ++stats->texturedByPass;
         return l;
     }
 

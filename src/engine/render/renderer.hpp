@@ -41,6 +41,7 @@ struct FrameStats {
     int quads = 0;
     int rasterised = 0;  // sprite textures the pass rasterised itself
     int madeAhead = 0;   // sprite textures the pass took from pictures rasterised before it
+    int texturedByPass = 0;  // ... of those, the ones it made textures of itself (no upload room for them)
     int texts = 0;       // text textures the pass rasterised itself
     int textsAhead = 0;  // text textures the pass took from texts rasterised before it
     int opaque = 0;      // quads drawn without blending

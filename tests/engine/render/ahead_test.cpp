@@ -524,6 +524,23 @@ TEST_F(AnnouncedTest, AnAnnouncedPictureIsMadeAheadAtTheSizeStepItsDrawTakes) {
     }
 }
 
+// Making a texture of a few pixels costs the call, not its pixels: a rate learnt from one once
+// priced every big picture out of the room after a frame, so each was made into a texture by the
+// draw that needed it (a scene switch's long frame).
+TEST_F(AnnouncedTest, ABigPictureMadeAfterATinyOneIsATextureBeforeItsDraw) {
+    write("Sprite/dot.svg", rings(2, 2, "#e04040", "#202020"));
+    open();
+    render::announce(*world::find("layer"), "Sprite/dot", {});
+    settle();
+    render::announce(*world::find("layer"), "Sprite/pop", {});
+    settle();
+    show(Shown::NewChildAtItsOwnSize);
+    drawnFrame();
+    EXPECT_EQ(renderer().stats().rasterised, 0);
+    EXPECT_EQ(renderer().stats().madeAhead, 1);
+    EXPECT_EQ(renderer().stats().texturedByPass, 0);
+}
+
 // An announcement that turns out wrong costs only the worker's time: the draw makes its own
 // picture, the same one, and nothing is logged (a missing sprite is the showing's to report).
 TEST_F(AnnouncedTest, AWrongAnnouncementChangesNoPictureAndLogsNothing) {
