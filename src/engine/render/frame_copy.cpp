@@ -9,17 +9,7 @@
 
 namespace eng::render::detail {
 
-bool FrameCopy::load() {
-#ifdef SS_GL_CALLS
-    if (loaded_) return usable_;
-    loaded_ = true;
-    usable_ = loadGlCalls();
-    return usable_;
-#else
-    loaded_ = true;
-    return usable_ = false;
-#endif
-}
+bool FrameCopy::load() { return loadGlCallsOnce(loaded_, usable_); }
 
 void FrameCopy::release() {
 #ifdef SS_GL_CALLS

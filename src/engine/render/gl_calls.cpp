@@ -43,3 +43,16 @@ void clearGlErrors() {
 
 }  // namespace eng::render::detail
 #endif
+
+namespace eng::render::detail {
+bool loadGlCallsOnce(bool& loaded, bool& usable) {
+    if (loaded) return usable;
+    loaded = true;
+#ifdef SS_GL_CALLS
+    usable = loadGlCalls();
+#else
+    usable = false;
+#endif
+    return usable;
+}
+}  // namespace eng::render::detail

@@ -43,3 +43,9 @@ void clearGlErrors();
 
 }  // namespace eng::render::detail
 #endif
+
+namespace eng::render::detail {
+// Once per holder: the first call looks the calls up, later ones give its answer (false where
+// there is no desktop OpenGL).
+bool loadGlCallsOnce(bool& loaded, bool& usable);
+}  // namespace eng::render::detail

@@ -11,17 +11,7 @@
 
 namespace eng::render::detail {
 
-bool OpaqueBlit::load() {
-#ifdef SS_GL_CALLS
-    if (loaded_) return usable_;
-    loaded_ = true;
-    usable_ = loadGlCalls();
-    return usable_;
-#else
-    loaded_ = true;
-    return usable_ = false;
-#endif
-}
+bool OpaqueBlit::load() { return loadGlCallsOnce(loaded_, usable_); }
 
 bool OpaqueBlit::adopt(SDL_Renderer* sdl) {
     release();
