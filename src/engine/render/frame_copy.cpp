@@ -2,93 +2,17 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "engine/core/log.hpp"
-
-#if !defined(__EMSCRIPTEN__) && !defined(__ANDROID__) && !defined(__IPHONEOS__)
-#define SS_FRAME_BLIT 1
-#include <SDL_opengl.h>
-#endif
+#include "engine/render/gl_calls.hpp"
 
 namespace eng::render::detail {
 
-#ifdef SS_FRAME_BLIT
-namespace {
-
-// Looked up through SDL, which loaded the library; the game does not link OpenGL itself.
-struct Gl {
-    const GLubyte*(APIENTRY* getString)(GLenum);
-    GLenum(APIENTRY* getError)();
-    void(APIENTRY* getIntegerv)(GLenum, GLint*);
-    GLboolean(APIENTRY* isEnabled)(GLenum);
-    void(APIENTRY* enable)(GLenum);
-    void(APIENTRY* disable)(GLenum);
-    void(APIENTRY* bindTexture)(GLenum, GLuint);
-    void(APIENTRY* getTexLevelParameteriv)(GLenum, GLint, GLenum, GLint*);
-    void(APIENTRY* texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
-    void(APIENTRY* bindFramebuffer)(GLenum, GLuint);
-    void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
-    void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
-    void(APIENTRY* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
-    void(APIENTRY* genRenderbuffers)(GLsizei, GLuint*);
-    void(APIENTRY* deleteRenderbuffers)(GLsizei, const GLuint*);
-    void(APIENTRY* bindRenderbuffer)(GLenum, GLuint);
-    void(APIENTRY* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
-    void(APIENTRY* framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
-    GLenum(APIENTRY* checkFramebufferStatus)(GLenum);
-    void(APIENTRY* getFramebufferAttachmentParameteriv)(GLenum, GLenum, GLenum, GLint*);
-    void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
-};
-Gl gl{};
-
-// Errors left by others (a bounded drain: a lost context may keep reporting).
-void clearErrors() {
-    for (int i = 0; i < 16 && gl.getError() != GL_NO_ERROR; ++i) {
-    }
-}
-
-template <typename F>
-bool find(F& f, const char* name) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    return f != nullptr;
-}
-
-}  // namespace
-#endif
-
-bool FrameCopy::load() {
-#ifdef SS_FRAME_BLIT
-    if (loaded_) return usable_;
-    loaded_ = true;
-    if (!find(gl.getString, "glGetString")) return false;
-    const auto* version = reinterpret_cast<const char*>(gl.getString(GL_VERSION));
-    const int major = version ? std::atoi(version) : 0;
-    const bool blits = major >= 3 || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object");
-    usable_ = blits && find(gl.getError, "glGetError") && find(gl.getIntegerv, "glGetIntegerv") &&
-              find(gl.isEnabled, "glIsEnabled") && find(gl.enable, "glEnable") && find(gl.disable, "glDisable") &&
-              find(gl.bindTexture, "glBindTexture") && find(gl.getTexLevelParameteriv, "glGetTexLevelParameteriv") &&
-              find(gl.texImage2D, "glTexImage2D") && find(gl.bindFramebuffer, "glBindFramebuffer") &&
-              find(gl.genFramebuffers, "glGenFramebuffers") && find(gl.deleteFramebuffers, "glDeleteFramebuffers") &&
-              find(gl.framebufferTexture2D, "glFramebufferTexture2D") &&
-              find(gl.genRenderbuffers, "glGenRenderbuffers") &&
-              find(gl.deleteRenderbuffers, "glDeleteRenderbuffers") && find(gl.bindRenderbuffer, "glBindRenderbuffer") &&
-              find(gl.renderbufferStorage, "glRenderbufferStorage") &&
-              find(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-              find(gl.checkFramebufferStatus, "glCheckFramebufferStatus") &&
-              find(gl.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv") &&
-              find(gl.blitFramebuffer, "glBlitFramebuffer");
-    return usable_;
-#else
-    loaded_ = true;
-    return usable_ = false;
-#endif
-}
+bool FrameCopy::load() { return loadGlCallsOnce(loaded_, usable_); }
 
 void FrameCopy::release() {
-#ifdef SS_FRAME_BLIT
+#ifdef SS_GL_CALLS
     if (fbo_) {
         const GLuint own = fbo_;
         gl.deleteFramebuffers(1, &own);
@@ -102,7 +26,7 @@ void FrameCopy::release() {
 }
 
 void FrameCopy::begin(SDL_Renderer* sdl) {
-#ifdef SS_FRAME_BLIT
+#ifdef SS_GL_CALLS
     if (!fbo_ || !depth_) return;
     SDL_RenderFlush(sdl);
     GLint drawing = 0;
@@ -116,7 +40,7 @@ void FrameCopy::begin(SDL_Renderer* sdl) {
 }
 
 void FrameCopy::end(SDL_Renderer* sdl) {
-#ifdef SS_FRAME_BLIT
+#ifdef SS_GL_CALLS
     if (!lentTo_) return;
     SDL_RenderFlush(sdl);
     GLint drawing = 0;
@@ -132,14 +56,14 @@ void FrameCopy::end(SDL_Renderer* sdl) {
 
 bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
     release();
-#ifdef SS_FRAME_BLIT
+#ifdef SS_GL_CALLS
     SDL_RendererInfo info;
     if (!sdl || !frame || SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0 || !load())
         return false;
     SDL_Texture* was = SDL_GetRenderTarget(sdl);
     // SDL binds the texture's framebuffer as it switches to it.
     if (SDL_SetRenderTarget(sdl, frame) != 0) return false;
-    clearErrors();
+    clearGlErrors();
     GLint fbo = 0, type = 0, name = 0, bound = 0, tw = 0, th = 0;
     gl.getIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
     gl.getFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
@@ -180,7 +104,7 @@ bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
         if (!ok && own) gl.deleteFramebuffers(1, &own);
         if (!ok) gl.deleteRenderbuffers(1, &depth);
     }
-    clearErrors();
+    clearGlErrors();
     SDL_SetRenderTarget(sdl, was);
     if (!ok) {
         log::write("renderer: the kept frame is shown by SDL's copy (no framebuffer blit for it)");
@@ -201,7 +125,7 @@ bool FrameCopy::adopt(SDL_Renderer* sdl, SDL_Texture* frame, int w, int h) {
 }
 
 void FrameCopy::present(SDL_Renderer* sdl) {
-#ifdef SS_FRAME_BLIT
+#ifdef SS_GL_CALLS
     if (!fbo_) return;
     SDL_RenderFlush(sdl);
     // SDL's state stays as it left it: its scissor and the framebuffer it reads.

@@ -4,81 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/log.hpp"
-
-#if !defined(__EMSCRIPTEN__) && !defined(__ANDROID__) && !defined(__IPHONEOS__)
-#define SS_OPAQUE_BLIT 1
-#include <SDL_opengl.h>
-#endif
+#include "engine/render/gl_calls.hpp"
 
 namespace eng::render::detail {
 
-#ifdef SS_OPAQUE_BLIT
-namespace {
-
-// Looked up through SDL, which loaded the library; the game does not link OpenGL itself.
-struct Gl {
-    const GLubyte*(APIENTRY* getString)(GLenum);
-    GLenum(APIENTRY* getError)();
-    void(APIENTRY* getIntegerv)(GLenum, GLint*);
-    GLboolean(APIENTRY* isEnabled)(GLenum);
-    void(APIENTRY* enable)(GLenum);
-    void(APIENTRY* disable)(GLenum);
-    void(APIENTRY* pixelStorei)(GLenum, GLint);
-    void(APIENTRY* texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
-    void(APIENTRY* bindFramebuffer)(GLenum, GLuint);
-    void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
-    void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
-    void(APIENTRY* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
-    GLenum(APIENTRY* checkFramebufferStatus)(GLenum);
-    void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
-};
-Gl gl{};
-
-// Errors left by others (a bounded drain: a lost context may keep reporting).
-void clearErrors() {
-    for (int i = 0; i < 16 && gl.getError() != GL_NO_ERROR; ++i) {
-    }
-}
-
-template <typename F>
-bool find(F& f, const char* name) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    return f != nullptr;
-}
-
-}  // namespace
-#endif
-
-bool OpaqueBlit::load() {
-#ifdef SS_OPAQUE_BLIT
-    if (loaded_) return usable_;
-    loaded_ = true;
-    if (!find(gl.getString, "glGetString")) return false;
-    const auto* version = reinterpret_cast<const char*>(gl.getString(GL_VERSION));
-    const int major = version ? std::atoi(version) : 0;
-    const bool blits = major >= 3 || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object");
-    usable_ = blits && find(gl.getError, "glGetError") && find(gl.getIntegerv, "glGetIntegerv") &&
-              find(gl.isEnabled, "glIsEnabled") && find(gl.enable, "glEnable") && find(gl.disable, "glDisable") &&
-              find(gl.pixelStorei, "glPixelStorei") && find(gl.texImage2D, "glTexImage2D") &&
-              find(gl.bindFramebuffer, "glBindFramebuffer") && find(gl.genFramebuffers, "glGenFramebuffers") &&
-              find(gl.deleteFramebuffers, "glDeleteFramebuffers") &&
-              find(gl.framebufferTexture2D, "glFramebufferTexture2D") &&
-              find(gl.checkFramebufferStatus, "glCheckFramebufferStatus") &&
-              find(gl.blitFramebuffer, "glBlitFramebuffer");
-    return usable_;
-#else
-    loaded_ = true;
-    return usable_ = false;
-#endif
-}
+bool OpaqueBlit::load() { return loadGlCallsOnce(loaded_, usable_); }
 
 bool OpaqueBlit::adopt(SDL_Renderer* sdl) {
     release();
-#ifdef SS_OPAQUE_BLIT
+#ifdef SS_GL_CALLS
     SDL_RendererInfo info;
     if (!sdl || SDL_GetRendererInfo(sdl, &info) != 0 || std::strcmp(info.name, "opengl") != 0) return false;
     if (!load()) {
@@ -86,7 +23,7 @@ bool OpaqueBlit::adopt(SDL_Renderer* sdl) {
         return false;
     }
     SDL_RenderFlush(sdl);
-    clearErrors();
+    clearGlErrors();
     GLuint own = 0;
     gl.genFramebuffers(1, &own);
     if (gl.getError() != GL_NO_ERROR || own == 0) {
@@ -103,7 +40,7 @@ bool OpaqueBlit::adopt(SDL_Renderer* sdl) {
 }
 
 void OpaqueBlit::release() {
-#ifdef SS_OPAQUE_BLIT
+#ifdef SS_GL_CALLS
     if (fbo_) {
         const GLuint own = fbo_;
         gl.deleteFramebuffers(1, &own);
@@ -131,7 +68,7 @@ void swapRedBlue(SDL_Surface* surface) {
 
 SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name, bool bgra) {
     name = 0;
-#ifdef SS_OPAQUE_BLIT
+#ifdef SS_GL_CALLS
     if (!fbo_ || !surface || surface->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(surface) ||
         surface->w <= 0 || surface->h <= 0)
         return nullptr;
@@ -163,7 +100,7 @@ SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name, bool bgra
         if (t) SDL_DestroyTexture(t);
         return nullptr;
     }
-    clearErrors();
+    clearGlErrors();
     GLint bound = 0;
     gl.getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     // A rectangle texture (no 2D binding) or one padded to a power of two: made by SDL as usual.
@@ -202,7 +139,7 @@ SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name, bool bgra
 }
 
 bool OpaqueBlit::begin(bool window, int targetHeight) {
-#ifdef SS_OPAQUE_BLIT
+#ifdef SS_GL_CALLS
     if (!fbo_) return false;
     SDL_RenderFlush(sdl_);
     GLint drawing = 0;
@@ -224,7 +161,7 @@ bool OpaqueBlit::begin(bool window, int targetHeight) {
 }
 
 void OpaqueBlit::copy(unsigned name, PixelRect from, int x, int y) {
-#ifdef SS_OPAQUE_BLIT
+#ifdef SS_GL_CALLS
     if (name != attached_) {
         gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
         attached_ = name;
@@ -246,7 +183,7 @@ void OpaqueBlit::copy(unsigned name, PixelRect from, int x, int y) {
 }
 
 void OpaqueBlit::end() {
-#ifdef SS_OPAQUE_BLIT
+#ifdef SS_GL_CALLS
     // Left attached, a deleted texture would live on in our framebuffer, and its name, given
     // again to a new texture, would read the old one.
     if (attached_) gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
