@@ -49,10 +49,6 @@ void OpaqueBlit::release() {
     forget();
 }
 
-namespace {
-std::uint32_t swapped(std::uint32_t p) { return (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu); }
-}  // namespace
-
 void swapRedBlue(SDL_Surface* surface) {
     if (!surface || surface->format->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) return;
     for (int y = 0; y < surface->h; ++y) {
@@ -60,39 +56,20 @@ void swapRedBlue(SDL_Surface* surface) {
         for (int x = 0; x < surface->w; ++x) {
             std::uint32_t p;
             std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
-            p = swapped(p);
+            p = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
             std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &p, 4);
         }
     }
 }
 
-SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name, bool bgra) {
+SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name) {
     name = 0;
 #ifdef SS_GL_CALLS
     if (!fbo_ || !surface || surface->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(surface) ||
-        surface->w <= 0 || surface->h <= 0)
+        surface->w <= 0 || surface->h <= 0 || surface->pitch % 4 != 0)
         return nullptr;
     const int w = surface->w, h = surface->h;
-    const void* texels = surface->pixels;
-    int rowLength = 0;
-    if (bgra) {
-        // Swapped where the picture was made: sent as it is.
-        if (surface->pitch % 4 != 0) return nullptr;
-        if (surface->pitch != w * 4) rowLength = surface->pitch / 4;
-    } else {
-        // The texels as they are, in BGRA order: red and blue change places in each RGBA word.
-        bgra_.resize(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
-            std::uint32_t* to = bgra_.data() + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t p;
-                std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
-                to[x] = swapped(p);
-            }
-        }
-        texels = bgra_.data();
-    }
+    const int rowLength = surface->pitch != w * 4 ? surface->pitch / 4 : 0;
     // SDL's ARGB8888 is that order on a little-endian machine; what it stores is made anew below.
     SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     float tw = 0, th = 0;
@@ -110,13 +87,11 @@ SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name, bool bgra
         // as BGRA is stored BGRA. SDL sets the unpacking before each of its own uploads.
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl.pixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
+        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, surface->pixels);
         ok = gl.getError() == GL_NO_ERROR;
         gl.pixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     SDL_GL_UnbindTexture(t);
-    // Kept for the next picture up to a screen's worth; a bigger one's is given back.
-    if (bgra_.size() > kKeep) std::vector<std::uint32_t>().swap(bgra_);
     if (!ok) {
         SDL_DestroyTexture(t);
         return nullptr;
@@ -133,7 +108,6 @@ SDL_Texture* OpaqueBlit::texture(SDL_Surface* surface, unsigned& name, bool bgra
     return t;
 #else
     (void)surface;
-    (void)bgra;
     return nullptr;
 #endif
 }

@@ -7,9 +7,6 @@
 // are made as BGRA textures (SDL's ARGB8888), the order of the window, its pbuffer and the kept
 // frame; drawn, they give the same pixels as RGBA ones. Only SDL's desktop OpenGL renderer:
 // elsewhere `adopt` says no and everything is drawn. SDL's renderer's context is assumed current.
-#include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "engine/render/coverage.hpp"
 
@@ -37,10 +34,10 @@ class OpaqueBlit {
     // The renderer went, and its context with everything made in it.
     void forget() { fbo_ = 0; sdl_ = nullptr; }
 
-    // A static texture of `surface` (RGBA32, or already BGRA when `bgra`) stored in the output's
-    // order, and its OpenGL name for `copy`; null when it cannot be made so (the caller makes it
-    // as usual, from the surface as it was given).
-    SDL_Texture* texture(SDL_Surface* surface, unsigned& name, bool bgra = false);
+    // A static texture of `surface` (an RGBA32 surface whose texels `swapRedBlue` made BGRA)
+    // stored in the output's order, and its OpenGL name for `copy`; null when it cannot be made
+    // so (the caller swaps the texels back and makes it as usual).
+    SDL_Texture* texture(SDL_Surface* surface, unsigned& name);
 
     // Around copies into SDL's current target, which must be the window's (or pbuffer's) own
     // framebuffer when `window`, else a texture's (rows top first in memory, as the pictures'):
@@ -62,8 +59,6 @@ class OpaqueBlit {
     bool window_ = false;
     int height_ = 0;
     bool loaded_ = false, usable_ = false;
-    std::vector<std::uint32_t> bgra_;  // a picture's texels in BGRA order, on their way up
-    static constexpr std::size_t kKeep = 1920 * 1080;
 };
 
 }  // namespace eng::render::detail

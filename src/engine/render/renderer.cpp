@@ -912,13 +912,17 @@ struct Renderer::Impl {
 
     // `opaque`: its fully opaque texels; a big enough rectangle of them makes it a texture that
     // can be copied by a blit, named in `blitName` (0 otherwise).
-    // `bgra`: the picture worker swapped red and blue for such a texture already.
+    // `bgra`: the picture worker swapped red and blue for such a texture already; otherwise they
+    // are swapped here, in place (the surface is not read for its colours after).
     SDL_Texture* textureFrom(SDL_Surface* surface, const PixelRect& opaque, unsigned& blitName, bool bgra = false) {
         blitName = 0;
         SDL_Texture* t = nullptr;
         if (opaque.area() >= detail::kMinBlitTexels && surface->format->format == SDL_PIXELFORMAT_RGBA32 &&
-            blitTextures())
-            t = blitter.texture(surface, blitName, bgra);
+            blitTextures()) {
+            if (!bgra) detail::swapRedBlue(surface);
+            bgra = true;
+            t = blitter.texture(surface, blitName);
+        }
         if (!t && bgra) detail::swapRedBlue(surface);  // back to what SDL is told it is
         if (!t) t = SDL_CreateTextureFromSurface(sdl, surface);
         if (!t) return nullptr;
