@@ -5,12 +5,26 @@
 #include <chrono>
 #include <cmath>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <time.h>
+#endif
+
 #include "engine/render/opaque_blit.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/resources/resources.hpp"
 
 namespace eng::render::detail {
+
+namespace {
+// How often the draw looks at whether the lane it waits for is running.
+constexpr auto kLaneSlice = std::chrono::microseconds(500);
+// A lane that had less than this share of the processor over a slice has stalled.
+constexpr double kRunningShare = 0.5;
+// Where a lane's processor time cannot be told: how long it is waited for at most.
+constexpr auto kBlindWait = std::chrono::milliseconds(4);
+}  // namespace
 
 PictureJob::PictureJob(std::shared_ptr<const res::SpriteInfo> sprite, float pixelsPerUnit)
     : info(std::move(sprite)), scale(pixelsPerUnit) {
@@ -81,8 +95,8 @@ void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {
         queue_.push_back({std::move(job), false});
     if (!threaded()) return;
     if (!thread_.joinable() || (urgent && !urgentThread_.joinable())) stop_ = false;
-    if (!thread_.joinable()) thread_ = std::thread([this] { loop(false); });
-    if (urgent && !urgentThread_.joinable()) urgentThread_ = std::thread([this] { loop(true); });
+    if (!thread_.joinable()) thread_ = std::thread([this] { loop(0); });
+    if (urgent && !urgentThread_.joinable()) urgentThread_ = std::thread([this] { loop(1); });
     // The lanes wait for different jobs: waking one could wake the wrong one.
     wake_.notify_all();
 }
@@ -103,22 +117,64 @@ bool PictureWorker::ready(bool urgentOnly) const {
     return !queue_.empty() && !hold_ && !batching_ && (!urgentOnly || queue_.front().urgent);
 }
 
-void PictureWorker::loop(bool urgentOnly) {
+void PictureWorker::loop(int lane) {
     // Behind the frame's own threads (the game's and the GL rasteriser's) for the cores.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+    LaneClock clock;
+#if defined(__linux__)
+    clockid_t id{};
+    if (pthread_getcpuclockid(pthread_self(), &id) == 0) clock = {true, static_cast<long>(id)};
+#endif
+    clocks_[lane] = clock;
+    const bool urgentOnly = lane == 1;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || ready(urgentOnly); });
         if (stop_) return;
         std::shared_ptr<PictureJob> job = std::move(queue_.front().job);
         queue_.pop_front();
+        // Named before it runs: whoever waits for it looks at this lane's clock.
+        job->lane = lane;
         int queued = PictureJob::Queued;
         if (!job->state.compare_exchange_strong(queued, PictureJob::Running)) continue;
         lock.unlock();
         run(*job);
-        lock.lock();
         job->state = PictureJob::Done;
         done_.notify_all();
+        job.reset();  // a job left to it by the draw is freed here, outside the lock
+        lock.lock();
+    }
+}
+
+double PictureWorker::laneSeconds(int lane) const {
+    if (lane < 0 || lane > 1 || !clocks_[lane].known) return -1;
+#if defined(__linux__)
+    timespec t{};
+    if (clock_gettime(static_cast<clockid_t>(clocks_[lane].id), &t) != 0) return -1;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#else
+    return -1;
+#endif
+}
+
+void PictureWorker::await(PictureJob& job) {
+    using Clock = std::chrono::steady_clock;
+    const auto running = [&] { return job.state == PictureJob::Running; };
+    std::unique_lock<std::mutex> lock(doneMutex_);
+    const auto start = Clock::now();
+    auto from = start;
+    double had = laneSeconds(job.lane);
+    for (;;) {
+        if (done_.wait_for(lock, kLaneSlice, [&] { return !running(); })) return;
+        const auto now = Clock::now();
+        const double has = laneSeconds(job.lane);
+        if (had < 0 || has < 0) {
+            if (now - start >= kBlindWait) return;
+        } else if (has - had < kRunningShare * std::chrono::duration<double>(now - from).count()) {
+            return;
+        }
+        had = has;
+        from = now;
     }
 }
 
@@ -128,12 +184,10 @@ bool PictureWorker::finish(PictureJob& job) {
         job.state.compare_exchange_strong(queued, PictureJob::Dropped);
     } else if (job.state.compare_exchange_strong(queued, PictureJob::Running)) {
         run(job);
-        std::lock_guard<std::mutex> lock(mutex_);
         job.state = PictureJob::Done;
         return true;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return job.state != PictureJob::Running; });
+    if (job.state == PictureJob::Running) await(job);
     return false;
 }
 

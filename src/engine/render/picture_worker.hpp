@@ -58,6 +58,7 @@ struct PictureJob {
     // picture is handed over with red and blue already swapped, off the draw thread.
     bool bgraForBlits = false;
     std::atomic<int> state{Queued};
+    std::atomic<int> lane{-1};  // the lane running it, if one is
     // Set by whoever ran the job, before it became Done; the taker owns the surface.
     SDL_Surface* surface = nullptr;
     std::string error;
@@ -82,9 +83,11 @@ class PictureWorker {
     // Urgent jobs (a picture needed within frames) go before the others, newest first, and have a
     // lane of their own.
     void submit(std::shared_ptr<PictureJob> job, bool urgent);
-    // The job's result, now: run here when nobody has started it, waited for when the worker
-    // is on it. True when this thread did the work. A text nobody started is dropped instead
-    // (its font is the worker's): the caller draws it with its own.
+    // The job's result, now: run here when nobody has started it, waited for while a lane is
+    // on it and getting the processor. True when this thread did the work. A text nobody
+    // started is dropped instead (its font is the worker's): the caller draws it with its own.
+    // A lane that stalls (a busy machine runs low-priority threads last) is not waited for: the
+    // job is left Running, its result for nobody, and the caller makes the picture itself.
     bool finish(PictureJob& job);
     // A job nobody needs any more: the worker skips it if it has not started.
     static void drop(PictureJob& job);
@@ -118,15 +121,29 @@ class PictureWorker {
         std::shared_ptr<PictureJob> job;
         bool urgent;
     };
-    void loop(bool urgentOnly);
+    void loop(int lane);
+    // Until the job is done or its lane stalls.
+    void await(PictureJob& job);
+    // Processor time the lane's thread has had, in seconds; negative when it cannot be told.
+    double laneSeconds(int lane) const;
     void run(PictureJob& job);
     // The next job for a lane, or none.
     bool ready(bool urgentOnly) const;
 
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_;
+    // Lanes never take this one: a lane preempted holding a lock the draw waits for would hold
+    // the draw too. They notify without it; a wake-up lost that way costs one slice of the wait.
+    std::mutex doneMutex_;
+    std::condition_variable done_;
     std::deque<Queued> queue_;
     std::thread thread_, urgentThread_;
+    // Each lane's processor clock, set by the lane itself before it takes a job.
+    struct LaneClock {
+        bool known = false;
+        long id = 0;
+    };
+    LaneClock clocks_[2];
     // The worker's font faces are one per font: the two lanes take turns with them.
     std::mutex fonts_;
     bool stop_ = false;

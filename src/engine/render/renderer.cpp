@@ -864,7 +864,11 @@ struct Renderer::Impl {
         const bool textured = a.tex != nullptr;
         if (!a.tex) {
             here = worker.finish(*a.job);
-            if (a.job->state != detail::PictureJob::Done) return nullptr;  // dropped: draw it
+            // Left to a stalled lane: the draw makes it, and the lane's picture is for nobody.
+            if (a.job->state != detail::PictureJob::Done) {
+                forget(list, i, true);
+                return nullptr;
+            }
             if (!a.job->surface) {
                 none = false;
                 const std::string why = a.job->error;

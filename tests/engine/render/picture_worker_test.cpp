@@ -91,6 +91,46 @@ TEST(PictureWorkerTest, AnUrgentPictureIsMadeWhileABigOneRuns) {
     }
 }
 
+// A lane that does not run (here: held by its job; on a busy machine: a low-priority thread
+// left without a core) is not waited for: finish hands the job back unfinished, the caller makes
+// the picture itself, and the lane's picture, when it comes, is for nobody.
+TEST(PictureWorkerTest, TheDrawDoesNotWaitForALaneThatIsNotRunning) {
+    if (!PictureWorker::threaded()) GTEST_SKIP() << "no threads: jobs run between frames";
+    const struct {
+        const char* what;
+        bool urgent;
+    } cases[] = {{"a scene's picture", false}, {"a size step", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureWorker worker;
+        Gate gate;
+        auto held = gate.job();
+        worker.submit(held, c.urgent);
+        ASSERT_TRUE(gate.waitStarted());
+        // Should finish wait for the gate after all, it opens in the end and the test fails.
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(gate.m);
+            if (!gate.cv.wait_for(lock, kPatience, [&] { return gate.open; })) {
+                gate.open = true;
+                gate.cv.notify_all();
+            }
+        });
+        EXPECT_FALSE(worker.finish(*held));
+        {
+            std::lock_guard<std::mutex> lock(gate.m);
+            EXPECT_FALSE(gate.open) << "finish waited for the held lane";
+        }
+        EXPECT_EQ(held->state, PictureJob::Running);
+        // The lane is free again once its job ends, for nobody: later jobs still come.
+        gate.release();
+        watchdog.join();
+        EXPECT_TRUE(waitDone(*held));
+        auto next = quick();
+        worker.submit(next, c.urgent);
+        EXPECT_TRUE(waitDone(*next));
+    }
+}
+
 TEST(PictureWorkerTest, WhileABatchOrAHoldIsOpenNothingStartsAndTheDrawMakesItItself) {
     const bool kinds[] = {false, true};  // a batch, a hold
     for (bool holding : kinds) {
