@@ -57,14 +57,13 @@ bool PictureWorker::threaded() {
 
 PictureWorker::~PictureWorker() { stop(); }
 
-void PictureWorker::run(PictureJob& job) {
+void PictureWorker::run(PictureJob& job, int lane) {
     if (job.draw) {
         job.surface = job.draw();
         return;
     }
     if (job.text) {
-        std::lock_guard<std::mutex> faces(fonts_);
-        job.surface = renderText(job.text->font, textKeyOf(*job.text));
+        job.surface = renderText(job.text->fonts[lane], textKeyOf(*job.text));
         if (!job.surface) job.error = "SDL_ttf refused it";
         return;
     }
@@ -138,7 +137,7 @@ void PictureWorker::loop(int lane) {
         int queued = PictureJob::Queued;
         if (!job->state.compare_exchange_strong(queued, PictureJob::Running)) continue;
         lock.unlock();
-        run(*job);
+        run(*job, lane);
         job->state = PictureJob::Done;
         done_.notify_all();
         job.reset();  // a job left to it by the draw is freed here, outside the lock
@@ -183,7 +182,7 @@ bool PictureWorker::finish(PictureJob& job) {
     if (job.text && threaded()) {
         job.state.compare_exchange_strong(queued, PictureJob::Dropped);
     } else if (job.state.compare_exchange_strong(queued, PictureJob::Running)) {
-        run(job);
+        run(job, 0);  // a text only without threads: no lane uses its face
         job.state = PictureJob::Done;
         return true;
     }

@@ -32,9 +32,9 @@ namespace eng::render::detail {
 
 struct PictureJob {
     enum State : int { Queued, Running, Done, Dropped };
-    // A text, drawn with a font only the worker uses.
+    // A text, drawn with a face only the lane running it uses (one each: no lock between lanes).
     struct TextOrder {
-        TTF_Font* font = nullptr;
+        TTF_Font* fonts[2] = {nullptr, nullptr};
         std::string text;
         int px = 0, outline = 0, wrap = 0, align = 1;
         bool bold = true;
@@ -126,7 +126,7 @@ class PictureWorker {
     void await(PictureJob& job);
     // Processor time the lane's thread has had, in seconds; negative when it cannot be told.
     double laneSeconds(int lane) const;
-    void run(PictureJob& job);
+    void run(PictureJob& job, int lane);
     // The next job for a lane, or none.
     bool ready(bool urgentOnly) const;
 
@@ -144,8 +144,6 @@ class PictureWorker {
         long id = 0;
     };
     LaneClock clocks_[2];
-    // The worker's font faces are one per font: the two lanes take turns with them.
-    std::mutex fonts_;
     bool stop_ = false;
     bool hold_ = false;
     bool batching_ = false;

@@ -78,7 +78,7 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
 
 TextCache::~TextCache() {
     clear();
-    for (TTF_Font** set : {fonts_, workerFonts_})
+    for (TTF_Font** set : {fonts_, workerFonts_[0], workerFonts_[1]})
         for (int i = 0; i < 2; ++i) {
             if (set[i]) TTF_CloseFont(set[i]);
             set[i] = nullptr;
@@ -103,17 +103,17 @@ TTF_Font* TextCache::font(bool bold) {
     return fonts_[i];
 }
 
-TTF_Font* TextCache::workerFont(bool bold) {
+TTF_Font* TextCache::workerFont(bool bold, int lane) {
     int i = bold ? 1 : 0;
-    if (workerSearched_[i]) return workerFonts_[i];
+    if (workerSearched_[lane][i]) return workerFonts_[lane][i];
     // The draw's font first: it finds the file and logs what is wrong, once.
     if (!font(bold)) return nullptr;
-    workerSearched_[i] = true;
+    workerSearched_[lane][i] = true;
     std::string file = findFontFile(bold);
     if (file.empty() && bold) file = findFontFile(false);
     // Silent: without it the draw makes its texts itself.
-    if (!file.empty()) workerFonts_[i] = TTF_OpenFont(file.c_str(), 32);
-    return workerFonts_[i];
+    if (!file.empty()) workerFonts_[lane][i] = TTF_OpenFont(file.c_str(), 32);
+    return workerFonts_[lane][i];
 }
 
 namespace {
@@ -250,10 +250,11 @@ void TextCache::want(const TextKey& key, std::uint64_t pass, std::uint64_t epoch
             return;
         }
     if (ahead_.size() >= kMaxAheadTexts) return;
-    TTF_Font* f = workerFont(key.bold);
-    if (!f) return;
+    TTF_Font* lanes[2] = {workerFont(key.bold, 0), workerFont(key.bold, 1)};
+    if (!lanes[0] || !lanes[1]) return;
     auto order = std::make_unique<PictureJob::TextOrder>();
-    order->font = f;
+    order->fonts[0] = lanes[0];
+    order->fonts[1] = lanes[1];
     order->text = std::string(key.text);
     order->px = key.px;
     order->outline = key.outline;

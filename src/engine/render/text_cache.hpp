@@ -115,7 +115,7 @@ class TextCache {
         std::uint64_t wantedPass = 0, wantedEpoch = 0;
     };
     TTF_Font* font(bool bold);
-    TTF_Font* workerFont(bool bold);
+    TTF_Font* workerFont(bool bold, int lane);
     TextTexture store(std::uint64_t h, const TextKey& key, SDL_Surface* s, std::uint64_t pass);
     static bool sameKey(const Entry& e, const TextKey& k);
 
@@ -123,10 +123,10 @@ class TextCache {
     bool ttfInit_ = false;
     bool searched_[2] = {false, false};
     TTF_Font* fonts_[2] = {nullptr, nullptr};
-    // The worker's own faces of the same files, opened and closed here (FreeType wants faces
-    // made and freed on one thread), used only by the worker.
-    bool workerSearched_[2] = {false, false};
-    TTF_Font* workerFonts_[2] = {nullptr, nullptr};
+    // The worker's own faces of the same files, a set for each lane, opened and closed here
+    // (FreeType wants faces made and freed on one thread), used only by that lane.
+    bool workerSearched_[2][2] = {{false, false}, {false, false}};  // [lane][bold]
+    TTF_Font* workerFonts_[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
     bool loggedNoFont_ = false;
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::unordered_multimap<std::uint64_t, Ahead> ahead_;
