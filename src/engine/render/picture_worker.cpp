@@ -87,11 +87,25 @@ void PictureWorker::run(PictureJob& job, int lane) {
 }
 
 void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (urgent)
-        queue_.push_front({std::move(job), true});
-    else
-        queue_.push_back({std::move(job), false});
+    parked_.push_back({std::move(job), urgent});
+    post();
+}
+
+void PictureWorker::post() {
+    if (parked_.empty() || batches_ > 0) return;
+    // A lane preempted while it holds the queue would hold the caller too: what cannot go in now
+    // goes in on a later call (the renderer makes one after every frame).
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    bool urgent = false;
+    for (Queued& q : parked_) {
+        urgent = urgent || q.urgent;
+        if (q.urgent)
+            queue_.push_front(std::move(q));
+        else
+            queue_.push_back(std::move(q));
+    }
+    parked_.clear();
     if (!threaded()) return;
     if (!thread_.joinable() || (urgent && !urgentThread_.joinable())) stop_ = false;
     if (!thread_.joinable()) thread_ = std::thread([this] { loop(0); });
@@ -100,20 +114,16 @@ void PictureWorker::submit(std::shared_ptr<PictureJob> job, bool urgent) {
     wake_.notify_all();
 }
 
-PictureWorker::Batch::Batch(PictureWorker& w) : w_(w) {
-    std::lock_guard<std::mutex> lock(w_.mutex_);
-    w_.batching_ = true;
-}
+PictureWorker::Batch::Batch(PictureWorker& w) : w_(w) { ++w_.batches_; }
 
 PictureWorker::Batch::~Batch() {
-    std::lock_guard<std::mutex> lock(w_.mutex_);
-    w_.batching_ = false;
-    w_.wake_.notify_all();
+    --w_.batches_;
+    w_.post();
 }
 
 bool PictureWorker::ready(bool urgentOnly) const {
     // Urgent jobs are at the front.
-    return !queue_.empty() && !hold_ && !batching_ && (!urgentOnly || queue_.front().urgent);
+    return !queue_.empty() && !hold_ && (!urgentOnly || queue_.front().urgent);
 }
 
 void PictureWorker::loop(int lane) {
@@ -196,6 +206,7 @@ void PictureWorker::drop(PictureJob& job) {
 }
 
 int PictureWorker::runFor(double seconds) {
+    post();
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     int ran = 0;
@@ -214,6 +225,7 @@ int PictureWorker::runFor(double seconds) {
 
 void PictureWorker::stop() {
     {
+        parked_.clear();
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
         queue_.clear();
@@ -231,7 +243,7 @@ void PictureWorker::hold(bool on) {
 
 size_t PictureWorker::pending() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size();
+    return queue_.size() + parked_.size();
 }
 
 }  // namespace eng::render::detail

@@ -81,8 +81,10 @@ class PictureWorker {
     PictureWorker& operator=(const PictureWorker&) = delete;
 
     // Urgent jobs (a picture needed within frames) go before the others, newest first, and have a
-    // lane of their own.
+    // lane of their own. Called from one thread only (the draw's), like post and Batch.
     void submit(std::shared_ptr<PictureJob> job, bool urgent);
+    // Hands the lanes what was submitted while they held the queue (never waited for).
+    void post();
     // The job's result, now: run here when nobody has started it, waited for while a lane is
     // on it and getting the processor. True when this thread did the work. A text nobody
     // started is dropped instead (its font is the worker's): the caller draws it with its own.
@@ -144,9 +146,11 @@ class PictureWorker {
         long id = 0;
     };
     LaneClock clocks_[2];
+    // The submitting thread's own: jobs not handed to the lanes yet, and open batches.
+    std::vector<Queued> parked_;
+    int batches_ = 0;
     bool stop_ = false;
     bool hold_ = false;
-    bool batching_ = false;
 };
 
 }  // namespace eng::render::detail

@@ -796,6 +796,7 @@ struct Renderer::Impl {
     // the frame has room for them (a picture the frame has no room for is made by the draw that
     // needs it); on the web, the jobs themselves, a slice.
     void upload(double spent) {
+        worker.post();
         if (!detail::PictureWorker::threaded()) worker.runFor(0.004);
         if (!sdl) {
             lastFrameSeconds = spent;
