@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     pc.fullscreen = opt.fullscreen;
     pc.headless = opt.headless;
     pc.deferTarget = true;  // a run that asks for no picture never makes a drawing target
+    // Timed frames present without waiting for the display's refresh (the game's own pacing
+    // keeps the rate), so the wait for the next frame is not counted as the frame's work.
+    pc.vsync = !opt.frameTimes && opt.frameLog.empty();
     if (!platform.open(pc)) {
         std::fprintf(stderr, "snackshack: no window could be opened%s\n",
                      opt.headless ? "" : " (no display? try --headless)");
