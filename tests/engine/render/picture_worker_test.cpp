@@ -38,6 +38,13 @@ struct Gate {
             return pixel();
         });
     }
+    // The gated job given to `worker`, once a lane runs it (urgent: the size steps' lane may take
+    // it); null when no lane started it.
+    std::shared_ptr<PictureJob> holdLane(PictureWorker& worker, bool urgent) {
+        auto held = job();
+        worker.submit(held, urgent);
+        return waitStarted() ? held : nullptr;
+    }
     bool waitStarted() {
         std::unique_lock<std::mutex> lock(m);
         return cv.wait_for(lock, kPatience, [this] { return started; });
@@ -68,9 +75,8 @@ TEST(PictureWorkerTest, AnUrgentPictureIsMadeWhileABigOneRuns) {
         SCOPED_TRACE(c.what);
         PictureWorker worker;
         Gate gate;
-        auto big = gate.job();
-        worker.submit(big, c.bigUrgent);
-        ASSERT_TRUE(gate.waitStarted());
+        auto big = gate.holdLane(worker, c.bigUrgent);
+        ASSERT_TRUE(big);
         auto later = quick();  // another scene's, asked after
         if (!c.bigUrgent) worker.submit(later, false);
         auto step = quick();
@@ -104,9 +110,8 @@ TEST(PictureWorkerTest, TheDrawDoesNotWaitForALaneThatIsNotRunning) {
         SCOPED_TRACE(c.what);
         PictureWorker worker;
         Gate gate;
-        auto held = gate.job();
-        worker.submit(held, c.urgent);
-        ASSERT_TRUE(gate.waitStarted());
+        auto held = gate.holdLane(worker, c.urgent);
+        ASSERT_TRUE(held);
         // Should finish wait for the gate after all, it opens in the end and the test fails.
         std::thread watchdog([&] {
             std::unique_lock<std::mutex> lock(gate.m);
@@ -161,11 +166,10 @@ TEST(PictureWorkerTest, StopJoinsBothLanesLeavesTheQueueUnstartedAndALaterJobSta
     if (!PictureWorker::threaded()) GTEST_SKIP() << "no threads: jobs run between frames";
     PictureWorker worker;
     Gate scene, step;
-    auto bigScene = scene.job(), bigStep = step.job();
-    worker.submit(bigScene, false);
-    ASSERT_TRUE(scene.waitStarted());
-    worker.submit(bigStep, true);
-    ASSERT_TRUE(step.waitStarted());
+    auto bigScene = scene.holdLane(worker, false);
+    ASSERT_TRUE(bigScene);
+    auto bigStep = step.holdLane(worker, true);
+    ASSERT_TRUE(bigStep);
     auto waiting = quick(), waitingStep = quick();
     worker.submit(waiting, false);
     worker.submit(waitingStep, true);
